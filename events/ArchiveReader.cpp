@@ -1,5 +1,6 @@
 #include "events/ArchiveReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +67,10 @@ ArchiveReadResult ArchiveReader::Read(ArchiveRequest& req, const ArchiveReadText
     uint32_t total = 0;
     bool writeFailed = false;
     uint8_t body[256];
+    // The records of the previous reply: a page equal to it answers the request
+    // before this one (pages of a read never repeat), and taking it would shift the
+    // read by one page from there on.
+    std::vector<uint8_t> lastPage;
     for (bool again = true; again;) {
         const int n = req.NextRequest(body);
         ++requests_;
@@ -79,6 +84,15 @@ ArchiveReadResult ArchiveReader::Read(ArchiveRequest& req, const ArchiveReadText
             if (room < 0 || reply.count > req.PerReplyLimit() || reply.count * size > room) {
                 box_.errorCode = kErrReplyLength;
                 ok = false;
+            } else {
+                const uint8_t* page = box_.reply.data() + req.RecordsOffset();
+                const size_t bytes = size_t(reply.count) * size_t(size);
+                if (reply.count > 0 && bytes == lastPage.size() && std::equal(page, page + bytes, lastPage.begin())) {
+                    box_.errorCode = kErrOutOfStep;
+                    ok = false;
+                } else {
+                    lastPage.assign(page, page + bytes);
+                }
             }
         }
         if (!ok) {

@@ -288,6 +288,7 @@ bool Qrtbox::RunExchange(uint8_t command, const uint8_t* data, int count, uint8_
     // An attempt count of 0 would report success without a word sent: one attempt at least.
     int counter = std::max<int>(attempts, 1);
     attempt_ = 0;
+    sent_ = answered_ = stillOwed_ = 0;
     while (counter != 0) {
         if (abortRequest) {
             errorCode = kErrAborted;
@@ -297,6 +298,17 @@ bool Qrtbox::RunExchange(uint8_t command, const uint8_t* data, int count, uint8_
         if (SendReceive(L)) break;
         if (reopen_) break;  // the line is gone: no attempt can reach the controller
         --counter;
+    }
+    // What the next exchange must not take for its own answer.
+    std::memcpy(lastRequest_.data(), request.data(), size_t(L));
+    lastRequestLength_ = L;
+    if (errorCode == kErrOk) {
+        lastReplyLength_ = reply[2];
+        std::memcpy(lastReply_.data(), reply.data(), size_t(lastReplyLength_));
+        owed_ = stillOwed_;
+    } else {
+        lastReplyLength_ = 0;
+        owed_ = sent_ - answered_;
     }
     lastExchangeTime = clock->LocalNow();
     if (statusPanel) {
@@ -438,6 +450,60 @@ int Qrtbox::ReceiveSome(uint8_t* buf, int max, int waitMs) {
     return got;
 }
 
+bool Qrtbox::StaleCopy(int L) const {
+    const int len = reply[2];
+    if (Crc16(reply.data(), uint16_t(len)) != 0 || reply[3] != (request[3] | 0x80)) return false;
+    if ((request[3] == 1 || request[3] == 2) && len >= 10) {
+        const uint8_t* echo = &request[request[3] == 1 ? 5 : 21];
+        if (std::memcmp(&reply[5], echo, 3) != 0) return true;
+    }
+    const bool sameRequest = lastRequestLength_ == L && std::memcmp(lastRequest_.data(), request.data(), size_t(L)) == 0;
+    return !sameRequest && lastReplyLength_ == len && std::memcmp(lastReply_.data(), reply.data(), size_t(len)) == 0;
+}
+
+void Qrtbox::DrainOwedAnswers() {
+    int owed = sent_ - answered_;
+    const uint32_t outcome = errorCode;
+    const int64_t until = clock->MonotonicNs() + int64_t(replyTimeoutMs) * 1000000;
+    std::array<uint8_t, 256> frame{};
+    int p = 0;
+    while (owed > 0) {
+        if (pendingBegin_ == pendingEnd_) {
+            const int64_t now = clock->MonotonicNs();
+            if (now >= until) break;
+            ProcessEvents();
+            if (abortRequest) break;
+            const int waitMs = int(std::clamp<int64_t>((until - now + 999999) / 1000000, 0, kEventSliceMs));
+            pendingBegin_ = pendingEnd_ = 0;
+            const int got = ReceiveSome(pending_.data(), int(pending_.size()), waitMs);
+            if (got < 0) break;  // a lost link: the next exchange reports it
+            pendingEnd_ = got;
+            const int keep = std::min<int>(got, int(receivedLog_.size()) - received_);
+            if (keep > 0) std::memcpy(receivedLog_.data() + received_, pending_.data(), size_t(keep));
+            received_ += std::max(keep, 0);
+            continue;
+        }
+        const uint8_t b = pending_[size_t(pendingBegin_++)];
+        if (p == 0) {
+            if (b == 0x33) frame[size_t(p++)] = b;
+        } else if (p == 1) {
+            p = b == reply[1] ? 2 : 0;
+            frame[1] = b;
+        } else if (p == 2) {
+            p = b < 6 ? 0 : 3;
+            frame[2] = b;
+        } else {
+            frame[size_t(p++)] = b;
+            if (p >= frame[2]) {
+                --owed;  // a whole frame, whatever its check: one answer fewer to come
+                p = 0;
+            }
+        }
+    }
+    errorCode = outcome;
+    stillOwed_ = owed;
+}
+
 bool Qrtbox::SendReceive(int L) {
     ProcessEvents();
     if (abortRequest) {
@@ -458,6 +524,7 @@ bool Qrtbox::SendReceive(int L) {
         Notify(ExchangeEvent::kReply, receivedLog_.data(), 0, attempt_);
         return false;
     }
+    ++sent_;
 
     std::memset(reply.data(), 0, 255);
     const int64_t replyDeadline = clock->MonotonicNs() + int64_t(replyTimeoutMs) * 1000000;
@@ -510,7 +577,14 @@ bool Qrtbox::SendReceive(int L) {
             } else {
                 ++p;
             }
-            if (p > 2 && reply[2] <= p) complete = true;
+            if (p > 2 && reply[2] <= p) {
+                if (owed_ > 0 && StaleCopy(L)) {
+                    --owed_;  // the previous exchange's late answer: wait on for ours
+                    p = 0;
+                    continue;
+                }
+                complete = true;
+            }
             lastByteNs = arrived;
         }
         if (complete) break;
@@ -521,6 +595,7 @@ bool Qrtbox::SendReceive(int L) {
             errorCode = kErrInterByte;
         }
     }
+    if (p >= 2) ++answered_;  // a reply begun: this attempt owes nothing more
     if (complete) {
         const int len = reply[2];
         if (Crc16(reply.data(), uint16_t(len)) != 0) {
@@ -530,6 +605,7 @@ bool Qrtbox::SendReceive(int L) {
             SetDeviceErrorText(reply[4]);
         }
     }
+    if (errorCode == kErrOk && sent_ > answered_) DrainOwedAnswers();
     if (linkKind != kLinkEthernet && port->IsOpen()) {
         port->Purge();
         pendingBegin_ = pendingEnd_ = 0;

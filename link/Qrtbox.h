@@ -42,6 +42,9 @@ enum EngineError : uint32_t {
     kErrRequestTooLong = 87,
     kErrRunOutsideTable = 88,
     kErrLinkLost = 89,
+    // A reply that repeats the answer to the previous request (an archive page equal
+    // to the page before it): the replies are out of step with the requests.
+    kErrOutOfStep = 90,
 };
 
 // One request or reply as the observer sees it.
@@ -69,7 +72,7 @@ int FrameLength(uint8_t command, int count);
 class Qrtbox {
 public:
     static constexpr int kMessageCount = 87;
-    static constexpr int kOwnMessages = 3;
+    static constexpr int kOwnMessages = 4;
     static constexpr int kMaxWriteValues = 229;
 
     explicit Qrtbox(uint8_t address = 0);
@@ -77,6 +80,13 @@ public:
     Qrtbox(const Qrtbox&) = delete;
     Qrtbox& operator=(const Qrtbox&) = delete;
 
+    // Replies stay in step with requests however late they come. An attempt that got
+    // no answer may still be answered after the next attempt went out, so an exchange
+    // that needed such a retry, once it has its reply, waits out one more reply time
+    // for the answers still owed to it (fewer when they come sooner) and drops them.
+    // One still owed after that is dropped in the next exchange when it shows itself:
+    // an intact reply equal to the previous exchange's reply while the request differs,
+    // or a command 1 or 2 reply whose echo (bytes 5..7) is not of this request.
     bool Exchange(uint8_t command, const uint8_t* data, int count, uint8_t parameter);
     // True from the start of Exchange to its return. The window's events are
     // processed meanwhile; a window that would open a modal dialog then (holding the
@@ -146,6 +156,10 @@ private:
     // A hang-up or I/O error of a held port: closed now, opened again by the next exchange.
     void DropLostPort();
     void DiscardWaiting();
+    // Drops the answers still owed to this exchange's silent attempts; see Exchange.
+    void DrainOwedAnswers();
+    // True when the complete frame in `reply` answers an earlier request (see Exchange).
+    bool StaleCopy(int requestLength) const;
     int ReceiveSome(uint8_t* buf, int max, int waitMs);
     void Notify(ExchangeEvent::Kind kind, const uint8_t* bytes, int count, int attempt);
 
@@ -165,6 +179,15 @@ private:
     int openErrno_ = 0;
     std::string openPath_;
     uint64_t exchanges_ = 0;
+    // Attempts of this exchange sent, and those of them that got a reply begun.
+    int sent_ = 0, answered_ = 0;
+    // Answers still owed to this exchange when its drain ended.
+    int stillOwed_ = 0;
+    // Answers owed to the previous exchange that had not come when it ended.
+    int owed_ = 0;
+    // The previous exchange's request and the reply it took (lengths 0: none).
+    std::array<uint8_t, 256> lastRequest_{}, lastReply_{};
+    int lastRequestLength_ = 0, lastReplyLength_ = 0;
 };
 
 }  // namespace zul

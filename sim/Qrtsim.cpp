@@ -17,6 +17,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <deque>
 
 #include "link/Qrtbox.h"  // Crc16 only
 
@@ -61,6 +62,15 @@ struct Qrtsim::Conn {
     int exchanges = 0;
     int64_t hangupUntilNs = 0;
     bool dead = false;
+    // Replies held back by the late fault, in the order they go, and the earliest
+    // moment the next reply may leave.
+    struct Held {
+        int64_t dueNs;
+        std::vector<uint8_t> wire;
+        int baud, drop;
+    };
+    std::deque<Held> held;
+    int64_t holdUntilNs = 0;
 };
 
 Qrtsim::Qrtsim(const SimSettings& settings) : controller_(settings) {
@@ -220,6 +230,8 @@ void Qrtsim::Run() {
             owners.push_back(c.get());
             if (!c->frame.empty()) timeoutNs = std::min(timeoutNs, std::max<int64_t>(0, c->lastByteNs + kPartialFrameNs - now));
         }
+        const int64_t heldDue = DeliverDue();
+        if (heldDue != INT64_MAX) timeoutNs = std::min(timeoutNs, std::max<int64_t>(0, heldDue - MonoNs()));
         {
             std::lock_guard<std::mutex> lock(mu_);
             if (modem_ && modem_->NextDueNs() != INT64_MAX)
@@ -391,7 +403,7 @@ bool Qrtsim::Take(FaultRule& r, uint8_t command) {
 void Qrtsim::Serve(Conn& c, const std::vector<uint8_t>& frame) {
     std::vector<uint8_t> wire;
     std::string lostCarrier;  // the modem's "NO CARRIER" when the call drops at this frame
-    int delayMs = 0, baud = 0, drop = 0;
+    int delayMs = 0, baud = 0, drop = 0, lateMs = -1, gapMs = 0;
     bool replayed = false;
     {
         std::lock_guard<std::mutex> lock(mu_);
@@ -452,6 +464,8 @@ void Qrtsim::Serve(Conn& c, const std::vector<uint8_t>& frame) {
             wire.insert(wire.end(), reply.begin(), reply.begin() + long(frameBytes));
             delayMs = f.answerDelayMs;
             drop = f.dropAfterExchanges;
+            if (Take(f.late, cmd)) lateMs = f.lateMs;
+            gapMs = f.lateGapMs;
             ++stats_.repliesSent;
             stats_.bytesOut += wire.size();
         }
@@ -459,9 +473,33 @@ void Qrtsim::Serve(Conn& c, const std::vector<uint8_t>& frame) {
     if (!lostCarrier.empty()) return WriteRaw(c, lostCarrier);
     if (replayed && wire.empty()) return;  // the captured attempt got no answer
     if (delayMs > 0) SleepUntilNs(MonoNs() + int64_t(delayMs) * 1000000);
+    const int64_t now = MonoNs();
+    if (lateMs >= 0 || c.holdUntilNs > now) {
+        const int64_t due = std::max(lateMs >= 0 ? now + int64_t(lateMs) * 1000000 : now, c.holdUntilNs);
+        c.held.push_back({due, std::move(wire), baud, drop});
+        c.holdUntilNs = due + int64_t(gapMs) * 1000000;
+        return;
+    }
+    Deliver(c, wire, baud, drop);
+}
+
+void Qrtsim::Deliver(Conn& c, const std::vector<uint8_t>& wire, int baud, int drop) {
     SendPaced(c, wire, baud);
     ++c.exchanges;
     if (!c.pty && drop > 0 && c.exchanges >= drop) c.dead = true;
+}
+
+int64_t Qrtsim::DeliverDue() {
+    int64_t next = INT64_MAX;
+    for (auto& c : conns_) {
+        while (!c->held.empty() && !c->dead && c->held.front().dueNs <= MonoNs()) {
+            Conn::Held h = std::move(c->held.front());
+            c->held.pop_front();
+            Deliver(*c, h.wire, h.baud, h.drop);
+        }
+        if (!c->held.empty() && !c->dead) next = std::min(next, c->held.front().dueNs);
+    }
+    return next;
 }
 
 void Qrtsim::SendPaced(Conn& c, const std::vector<uint8_t>& bytes, int baud) {

@@ -90,6 +90,12 @@ struct Faults {
     // Commands 15 and 16 only: the reply starts one hour (day) after the one due, as
     // if a record were missing from the archive.
     FaultRule ahead;
+    // The reply to a matching request leaves `lateMs` after the request, and every
+    // reply to a request that came meanwhile (the retry of a program that gave up
+    // waiting) follows it `lateGapMs` later, in order, as on a slow link.
+    FaultRule late;
+    int lateMs = 600;
+    int lateGapMs = 5;
 };
 
 struct SimStats {
@@ -164,6 +170,11 @@ private:
     void ModemTick();
     void WriteRaw(Conn& c, const std::string& bytes);
     void Serve(Conn& c, const std::vector<uint8_t>& frame);
+    // Sends a reply (paced at `baud`, 0: at once) and closes a TCP connection that has
+    // had its `drop` replies.
+    void Deliver(Conn& c, const std::vector<uint8_t>& wire, int baud, int drop);
+    // Sends the held replies that are due; returns the time of the next one (INT64_MAX: none).
+    int64_t DeliverDue();
     bool Take(FaultRule& r, uint8_t command);
     void SendPaced(Conn& c, const std::vector<uint8_t>& bytes, int baud);
     bool OpenPtyPair();

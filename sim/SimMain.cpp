@@ -111,6 +111,10 @@ void PrintSimUsage(const char* program) {
         "  --refuse-extra N      frame byte 6 of the refusal (the table for code 60)\n"
         "  --garbage[=COUNT]     noise bytes before the reply\n"
         "  --other-address[=COUNT] a reply from another address first\n"
+        "  --late MS[:COUNT]     hold the reply back MS ms (past the program's wait), and\n"
+        "                        send the replies to requests that come meanwhile (its\n"
+        "                        retry) after it, in order, --late-gap-ms apart\n"
+        "  --late-gap-ms N       the gap after a held reply (default 5)\n"
         "  --fault-command C     faults apply to command C only\n"
         "  --fault-skip N        faults let N matching requests pass first\n"
         "  --drop-after N        close each TCP connection after N replies\n"
@@ -296,6 +300,13 @@ int RunSimMain(int argc, char** argv, const char* program) {
             long code = 0;
             if (!codeCount(faults.refuse, 0, 255, code)) return bad("--refuse CODE[:COUNT]");
             faults.refuseCode = uint8_t(code);
+        } else if (a == "--late") {
+            long ms = 0;
+            if (!codeCount(faults.late, 0, 600000, ms)) return bad("--late MS[:COUNT]");
+            faults.lateMs = int(ms);
+        } else if (a == "--late-gap-ms") {
+            if (!need(v) || !ParseInt(v, 0, 600000, n)) return bad("--late-gap-ms needs 0..600000");
+            faults.lateGapMs = int(n);
         } else if (a == "--refuse-extra") {
             if (!need(v) || !ParseInt(v, 0, 255, refuseExtra)) return bad("--refuse-extra needs 0..255");
         } else if (a == "--fault-command") {

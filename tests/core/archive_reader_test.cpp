@@ -59,7 +59,7 @@ uint32_t IndexOf(const uint8_t* rec) {
 
 // What the scripted controller does with the n-th archive request (0-based).
 struct Answer {
-    enum Kind { kRecords, kSilence, kOverLength } kind = kRecords;
+    enum Kind { kRecords, kSilence, kOverLength, kRepeat } kind = kRecords;  // kRepeat: the reply before again
     int count = 0;       // records in the reply
     bool more = false;   // command 8: continuation
     uint8_t flags = 0;   // command 8: body byte 0
@@ -87,6 +87,7 @@ struct Scripted {
         archiveRequests.push_back(f);
         const zul::test::Answer a = n < script.size() ? script[n] : zul::test::Answer{};
         if (a.kind == Answer::kSilence) return {};
+        if (a.kind == Answer::kRepeat) return {PeerStep{lastReply}};
         Bytes body;
         int records = a.count;
         if (cmd == 7) {
@@ -105,8 +106,10 @@ struct Scripted {
                 body.insert(body.end(), r.begin(), r.end());
             }
         }
-        return {PeerStep{ReplyFrame(f[1], uint8_t(cmd | 0x80), body)}};
+        lastReply = ReplyFrame(f[1], uint8_t(cmd | 0x80), body);
+        return {PeerStep{lastReply}};
     }
+    Bytes lastReply;
     EngineOnPeer link;
     ReadUi ui;
     TableImage image;
@@ -240,6 +243,13 @@ TEST_P(Reader, FailureTable) {
         {"index: count past the reply's length", false, kEventsDiagnostic,
          {{Answer::kRecords, 11}, {Answer::kOverLength, 5}}, -1, 11, true,
          {"begin 30", "msg 6 " + kDiagTitle + " / прочитаны не полностью", "end"}, ReadEnd::kFailed},
+        // A copy of the page before answers the request before: the read stops in step.
+        {"index: a page equal to the one before", false, kEventsDiagnostic,
+         {{Answer::kRecords, 11}, {Answer::kRepeat}}, -1, 11, true,
+         {"begin 30", "msg 6 " + kDiagTitle + " / прочитаны не полностью", "end"}, ReadEnd::kFailed},
+        {"period: a page equal to the one before", true, kEventsIntervention,
+         {{Answer::kRecords, 2, true}, {Answer::kRepeat}}, -1, 2, true,
+         {"begin 24", "msg 6 " + kIntTitle + " / прочитаны не полностью", "end"}, ReadEnd::kFailed},
         {"period: count past the reply's length first", true, kEventsDiagnostic, {{Answer::kOverLength, 1}}, -1, 0,
          false, {"begin 24", "msg 5 " + kDiagTitle + " / не прочитаны", "end"}, ReadEnd::kFailed},
     };
@@ -260,8 +270,9 @@ TEST_P(Reader, FailureTable) {
         EXPECT_EQ(s.table41Reads, shown ? 1 : 0) << c.what;
         if (c.end == ReadEnd::kFailed) {
             EXPECT_FALSE(s.ui.eventTurns == 0);
-            if (c.script.back().kind == Answer::kOverLength) {
-                EXPECT_EQ(r.errorCode, uint32_t(kErrReplyLength));
+            const Answer::Kind last = c.script.back().kind;
+            if (last == Answer::kOverLength || last == Answer::kRepeat) {
+                EXPECT_EQ(r.errorCode, uint32_t(last == Answer::kRepeat ? kErrOutOfStep : kErrReplyLength)) << c.what;
             }
         }
         EXPECT_EQ(s.bar.PanelText(2), "") << c.what << ": panel 2 emptied at the end";

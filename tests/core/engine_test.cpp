@@ -381,6 +381,44 @@ TEST_P(EngineOverLine, ObserverSeesEveryRequestAndReply) {
     for (size_t i = 1; i < log.events.size(); ++i) EXPECT_GE(log.events[i].t, log.events[i - 1].t);
 }
 
+// A slow link: the first attempt's answer comes after the reply time, once the retry
+// has gone, and the retry's answer after it (soon, or later than one more reply time).
+// The retried exchange takes one of the two, and every later one its own answer.
+TEST_P(EngineOverLine, AnswersOwedToARetriedExchangeNeverAnswerTheNext) {
+    struct Case {
+        const char* what;
+        uint8_t command;
+        int retryAnswerMs;
+    };
+    const Case cases[] = {
+        {"read, the retry's answer soon (dropped by the wait after)", 1, 20},
+        {"read, the retry's answer late (its echo is of the request before)", 1, 600},
+        {"archive page, soon", 8, 20},
+        {"archive page, late (a copy of the page before)", 8, 600},
+    };
+    for (const Case& c : cases) {
+        EngineOnPeer e(GetParam());
+        e.box.attempts = 3;
+        e.box.replyTimeoutMs = 400;
+        e.peer.SetScript([&c](const Bytes& f, int i) {
+            const Bytes answer = f[3] == 1 ? EchoReply(f, {uint8_t(f[5] * 10)})
+                                           : ReplyFrame(f[1], 0x88, {0, 0, 1, 1, f[6], f[6], f[6]});
+            return std::vector<PeerStep>{{answer, i == 0 ? 600 : i == 1 ? c.retryAnswerMs : 0}};
+        });
+        for (uint8_t k = 0; k < 3; ++k) {
+            uint8_t body[15] = {uint8_t(5 + k), 0, 1};
+            if (c.command == 8) body[0] = 0, body[1] = 6, body[2] = k;
+            ASSERT_TRUE(e.box.Exchange(c.command, body, c.command == 8 ? 15 : 0, 0)) << c.what << ", " << int(k);
+            if (c.command == 1) {
+                EXPECT_EQ(e.box.reply[5], 5 + k) << c.what << ", exchange " << int(k);
+                EXPECT_EQ(e.box.reply[8], (5 + k) * 10) << c.what << ", exchange " << int(k);
+            } else {
+                EXPECT_EQ(e.box.reply[8], k) << c.what << ", exchange " << int(k);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, EngineOverLine, ::testing::Values(Transport::kTcp, Transport::kPty),
                          [](const auto& info) { return TransportName(info.param); });
 
