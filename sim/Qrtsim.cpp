@@ -70,7 +70,7 @@ struct Qrtsim::Conn {
         int baud, drop;
     };
     std::deque<Held> held;
-    int64_t holdUntilNs = 0;
+    int64_t holdUntilNs = 0, lastDueNs = 0;
 };
 
 Qrtsim::Qrtsim(const SimSettings& settings) : controller_(settings) {
@@ -473,14 +473,21 @@ void Qrtsim::Serve(Conn& c, const std::vector<uint8_t>& frame) {
     if (!lostCarrier.empty()) return WriteRaw(c, lostCarrier);
     if (replayed && wire.empty()) return;  // the captured attempt got no answer
     if (delayMs > 0) SleepUntilNs(MonoNs() + int64_t(delayMs) * 1000000);
-    const int64_t now = MonoNs();
-    if (lateMs >= 0 || c.holdUntilNs > now) {
-        const int64_t due = std::max(lateMs >= 0 ? now + int64_t(lateMs) * 1000000 : now, c.holdUntilNs);
-        c.held.push_back({due, std::move(wire), baud, drop});
-        c.holdUntilNs = due + int64_t(gapMs) * 1000000;
-        return;
+    const int64_t now = MonoNs(), gap = int64_t(gapMs) * 1000000;
+    int64_t due = now;
+    if (lateMs >= 0) {
+        // Held back; what comes before it has gone, and for one gap more, follows it.
+        due = std::max(now + int64_t(lateMs) * 1000000, c.lastDueNs);
+        c.holdUntilNs = due + gap;
+    } else if (now < c.holdUntilNs) {
+        due = std::max(now, c.lastDueNs + gap);  // the retry's answer, a gap after the held one
+    } else if (!c.held.empty()) {
+        due = std::max(now, c.lastDueNs);  // after what is still held, in order
+    } else {
+        return Deliver(c, wire, baud, drop);
     }
-    Deliver(c, wire, baud, drop);
+    c.lastDueNs = due;
+    c.held.push_back({due, std::move(wire), baud, drop});
 }
 
 void Qrtsim::Deliver(Conn& c, const std::vector<uint8_t>& wire, int baud, int drop) {

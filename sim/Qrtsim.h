@@ -90,9 +90,10 @@ struct Faults {
     // Commands 15 and 16 only: the reply starts one hour (day) after the one due, as
     // if a record were missing from the archive.
     FaultRule ahead;
-    // The reply to a matching request leaves `lateMs` after the request, and every
-    // reply to a request that came meanwhile (the retry of a program that gave up
-    // waiting) follows it `lateGapMs` later, in order, as on a slow link.
+    // The reply to a matching request leaves `lateMs` after the request, and the
+    // replies to requests that come before it has gone, or within `lateGapMs` after
+    // (the retry of a program that gave up waiting), follow it `lateGapMs` apart; later
+    // ones are answered at once again. In order, as on a slow link.
     FaultRule late;
     int lateMs = 600;
     int lateGapMs = 5;
