@@ -85,7 +85,7 @@ bool ParseKinds(const std::string& text, std::vector<ArchiveKind>& kinds) {
 
 // One held key, or "-" when nothing is held.
 std::string KeyOrDash(ArchiveKind kind, const KindSummary& s, bool last) {
-    return s.held == 0 ? "-" : StoreKeyText(kind, last ? s.last : s.first);
+    return s.held == 0 ? "-" : StoreKeyText(kind, last ? s.Last() : s.first);
 }
 
 // A period end: a moment, or for the hour and day kinds also the hour or day.

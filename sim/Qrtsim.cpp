@@ -448,6 +448,12 @@ void Qrtsim::Serve(Conn& c, const std::vector<uint8_t>& frame) {
                 reply[5] = uint8_t(reply[5] + 1);
                 FixCrc(reply);
             }
+            const size_t count = cmd == 7 ? 10 : cmd == 8 ? 6 : 4, first = count + (cmd == 8 ? 2 : 1);
+            if ((cmd == 7 || cmd == 8 || cmd == 15 || cmd == 16) && reply.size() > first + 8 &&
+                reply[3] == (cmd | 0x80) && reply[count] > 0 && Take(f.damageDate, cmd)) {
+                ++reply[first];
+                FixCrc(reply);
+            }
             if (Take(f.badCheck, cmd)) reply.back() ^= 0xFF;
             if (Take(f.garbage, cmd)) {
                 for (int i = 0; i < f.garbageBytes; ++i) wire.push_back(uint8_t(0x10 + 0x25 * i) == 0x33 ? 0x34 : uint8_t(0x10 + 0x25 * i));

@@ -94,6 +94,9 @@ struct Faults {
     // replies to requests that come before it has gone, or within `lateGapMs` after
     // (the retry of a program that gave up waiting), follow it `lateGapMs` apart; later
     // ones are answered at once again. In order, as on a slow link.
+    // Commands 7, 8, 15 and 16: the year of the reply's first record is one more, its
+    // own check left as it was (damaged on the line between the check of the frame).
+    FaultRule damageDate;
     FaultRule late;
     int lateMs = 600;
     int lateGapMs = 5;

@@ -111,6 +111,8 @@ void PrintSimUsage(const char* program) {
         "  --refuse-extra N      frame byte 6 of the refusal (the table for code 60)\n"
         "  --garbage[=COUNT]     noise bytes before the reply\n"
         "  --other-address[=COUNT] a reply from another address first\n"
+        "  --damage-date[=COUNT] commands 7, 8, 15, 16: the first record's year one more,\n"
+        "                        its own check left as it was\n"
         "  --late MS[:COUNT]     hold the reply back MS ms (past the program's wait), and\n"
         "                        send the replies to requests that come meanwhile or one\n"
         "                        gap after it (its retry) after it, --late-gap-ms apart\n"
@@ -300,6 +302,8 @@ int RunSimMain(int argc, char** argv, const char* program) {
             long code = 0;
             if (!codeCount(faults.refuse, 0, 255, code)) return bad("--refuse CODE[:COUNT]");
             faults.refuseCode = uint8_t(code);
+        } else if (a == "--damage-date") {
+            if (!count(faults.damageDate)) return bad("--damage-date=COUNT");
         } else if (a == "--late") {
             long ms = 0;
             if (!codeCount(faults.late, 0, 600000, ms)) return bad("--late MS[:COUNT]");

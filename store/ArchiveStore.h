@@ -20,6 +20,7 @@
 // so the moisture meter's archives are kept apart from the chromatograph's.
 // Moments are whole seconds on the controller's calendar (SecondsOfPacked).
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,17 +40,28 @@ struct StoreController {
     std::vector<uint8_t> image;     // the table image the files' headers are built from
 };
 
+// A record of a moment kind whose check failed and whose moment cannot be its place
+// (no date, or not after the record before it, or after the controller's clock) is
+// placed just after the record the read gave before it: its key is then not its
+// moment. An intact record that arrives later between the same neighbours replaces it.
 struct StoreRecord {
     int64_t key = 0;                // index or moment
     int64_t moment = 0;             // the record's own moment (seconds); events: for periods
     bool intact = true;             // its check was right
     std::vector<uint8_t> bytes;     // as the controller sent it
+    int64_t after = INT64_MIN;      // moment kinds: the key of the record the read gave before it
 };
 
 struct KindSummary {
     uint64_t held = 0;
     uint64_t bad = 0;               // held with a failed check
-    int64_t first = 0, last = 0;    // keys, when held > 0
+    int64_t first = 0, newest = 0;  // keys, when held > 0
+    // The newest intact record at or before the bound asked for (where a collection
+    // goes on from: a damaged date or a record ahead of the clock never decides it).
+    bool anyIntact = false;
+    int64_t last = 0;
+    // The key the store's lines print as LAST: the newest intact record, else the newest.
+    int64_t Last() const { return anyIntact ? last : newest; }
 };
 
 class ArchiveStore {
@@ -68,7 +80,9 @@ public:
     // `added`: the keys that were not held before. The controller must be known.
     virtual bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
                             int& added) = 0;
-    virtual bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out) = 0;
+    // `intactUpTo` bounds `last` (moment kinds: the controller's clock).
+    virtual bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out,
+                         int64_t intactUpTo = INT64_MAX) = 0;
     // Records with keys from..to (both included) in key order; `byMoment` selects
     // by the records' moments instead (the event archives' periods), still in key order.
     virtual bool Records(const std::string& mac, ArchiveKind kind, int64_t from, int64_t to,

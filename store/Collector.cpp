@@ -49,8 +49,9 @@ std::string TrimmedName(const uint8_t* field, size_t size) {
 // way; the store is not used by anyone else while a sink lives.
 class Collector::Sink : public ArchiveReplySink {
 public:
-    Sink(ArchiveStore& store, const std::string& mac, ArchiveKind kind, uint32_t firstIndex, int64_t lastKey)
-        : store_(store), mac_(mac), kind_(kind), first_(firstIndex), lastKey_(lastKey) {}
+    Sink(ArchiveStore& store, const std::string& mac, ArchiveKind kind, uint32_t firstIndex, int64_t lastKey,
+         int64_t clock)
+        : store_(store), mac_(mac), kind_(kind), first_(firstIndex), lastKey_(lastKey), clock_(clock) {}
     ~Sink() override { Flush(); }
 
     bool TakeReply(const uint8_t* records, int count, uint32_t before) override {
@@ -63,9 +64,17 @@ public:
             r.intact = Crc16(rec, uint16_t(size)) == 0;
             const bool dated = IsValidPacked(rec);
             r.moment = dated ? SecondsOfPacked(rec) : lastKey_;
-            // A record whose moment is damaged is kept just after the one before it.
-            r.key = k.byIndex ? int64_t(first_) + before + i : dated ? r.moment : lastKey_ + 1;
-            if (!k.byIndex) lastKey_ = r.key;
+            if (k.byIndex) {
+                r.key = int64_t(first_) + before + i;
+                continue;
+            }
+            // A damaged record whose moment cannot be its place (no date, not after the
+            // record before it, or past the controller's clock) is kept just after the
+            // record before it, in the controller's order.
+            const bool placeable = dated && (r.intact || (r.moment > lastKey_ && r.moment <= clock_));
+            r.after = lastKey_;
+            r.key = placeable ? r.moment : lastKey_ + 1;
+            lastKey_ = r.key;
         }
         std::unique_lock lock(mutex_);
         if (failed_) return false;
@@ -123,6 +132,7 @@ private:
     ArchiveKind kind_;
     uint32_t first_;
     int64_t lastKey_;
+    int64_t clock_;  // the controller's clock (seconds)
     std::vector<StoreRecord> taken_;       // the reader's, under the lock once handed over
     std::vector<StoreRecord> committing_;  // the writer's while busy_
     std::mutex mutex_;
@@ -192,7 +202,9 @@ bool Collector::Window(CollectedKind& out) {
 }
 
 bool Collector::Held(ArchiveKind kind, KindSummary& held, CollectedKind& out) {
-    if (store_.Summary(controller_.mac, kind, held)) return true;
+    // Moment kinds go on from the newest intact record not after the controller's clock.
+    const int64_t bound = KindInfo(kind).byIndex ? INT64_MAX : ClockSeconds();
+    if (store_.Summary(controller_.mac, kind, held, bound)) return true;
     StoreFailed();
     return out.ok = false;
 }
@@ -238,7 +250,7 @@ void Collector::CollectEvents(ArchiveKind kind, CollectedKind& out) {
     if (EventFetch::ArchiveHoldsNone(oldest, newest) || newest < oldest) return;
     if (!Held(kind, held, out)) return;
     uint64_t from = oldest;
-    if (held.held > 0) from = std::max<uint64_t>(uint64_t(held.last) + 1, oldest);
+    if (held.anyIntact) from = std::max<uint64_t>(uint64_t(held.last) + 1, oldest);
     else if (sinceSet_ && !FirstIndexSince(kind, oldest, newest, from)) {
         out.ok = false;
         out.end = ReadEnd::kFailed;
@@ -277,9 +289,11 @@ bool Collector::FirstIndexSince(ArchiveKind kind, uint32_t oldest, uint32_t newe
     return true;
 }
 
+int64_t Collector::ClockSeconds() const { return clockRead_ ? SecondsOfPacked(io_.image().Data(2)) : INT64_MAX; }
+
 bool Collector::SinkRead(ArchiveKind kind, uint32_t firstIndex, int64_t lastKey, CollectedKind& out,
                          const std::function<ReadEnd(Sink&, int&)>& read) {
-    Sink sink(store_, controller_.mac, kind, firstIndex, lastKey);
+    Sink sink(store_, controller_.mac, kind, firstIndex, lastKey, ClockSeconds());
     int requests = 0;
     ReadEnd end = read(sink, requests);
     if (!sink.Flush()) {
@@ -313,8 +327,8 @@ void Collector::CollectPeriod(ArchiveKind kind, CollectedKind& out) {
             return r.end;
         });
     };
-    const int64_t from = held.held > 0 ? held.last + 1 : sinceSet_ ? since_ : windowStart;
-    if (from <= now && !read(from, now, held.held > 0 ? held.last : from - 1)) return;
+    const int64_t from = held.anyIntact ? held.last + 1 : sinceSet_ ? since_ : windowStart;
+    if (from <= now && !read(from, now, held.anyIntact ? held.last : from - 1)) return;
     std::vector<int64_t> bad;
     if (!BadKeys(kind, bad, out)) return;
     for (int64_t key : bad)
@@ -338,7 +352,8 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
         ShortPeriod p;
         std::memcpy(p.start, first, width);
         std::memcpy(p.end, last, width);
-        return SinkRead(kind, 0, held.last, out, [&](Sink& sink, int& requests) {
+        const int64_t before = held.anyIntact ? held.last : SecondsOfPacked(first) - 1;
+        return SinkRead(kind, 0, before, out, [&](Sink& sink, int& requests) {
             fetch.CollectInto(&sink);
             ChromFetchResult r;
             fetch.ByRange(ck, p, r);
@@ -348,7 +363,7 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
     };
     auto before = [&](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, width) < 0; };
     uint8_t first[6];
-    if (held.held > 0) std::memcpy(first, PackedOfSeconds(held.last + step).data(), 6);
+    if (held.anyIntact) std::memcpy(first, PackedOfSeconds(held.last + step).data(), 6);
     else if (sinceSet_) std::memcpy(first, PackedOfSeconds(since_).data(), 6);
     else std::memcpy(first, range.oldest, 6);
     if (before(first, range.oldest)) std::memcpy(first, range.oldest, width);

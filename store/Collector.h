@@ -77,6 +77,8 @@ private:
     // The summary held and the keys held with a failed check; false (told, `out.ok`
     // cleared) when the store fails.
     bool Held(ArchiveKind kind, KindSummary& held, CollectedKind& out);
+    // The controller's clock read by this collection, in seconds (INT64_MAX before it is read).
+    int64_t ClockSeconds() const;
     bool BadKeys(ArchiveKind kind, std::vector<int64_t>& keys, CollectedKind& out);
     // True, and one less left, while this collection may still ask for a damaged record again.
     bool Mend();

@@ -201,20 +201,25 @@ public:
         }
     }
 
-    bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out) override {
+    bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out, int64_t intactUpTo) override {
         out = KindSummary{};
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
         Params p;
         Key(p, id, kind);
+        p.Int8(intactUpTo);
         Result r = Run("SELECT count(*), count(*) FILTER (WHERE NOT intact), coalesce(min(key), 0),"
-                       " coalesce(max(key), 0) FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3",
+                       " coalesce(max(key), 0), count(*) FILTER (WHERE intact AND key <= $4),"
+                       " coalesce(max(key) FILTER (WHERE intact AND key <= $4), 0)"
+                       " FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3",
                        p);
         if (!Ok(r, PGRES_TUPLES_OK)) return false;
         out.held = uint64_t(r.Int(0, 0));
         out.bad = uint64_t(r.Int(0, 1));
         out.first = r.Int(0, 2);
-        out.last = r.Int(0, 3);
+        out.newest = r.Int(0, 3);
+        out.anyIntact = r.Int(0, 4) > 0;
+        out.last = r.Int(0, 5);
         return true;
     }
 
@@ -254,8 +259,10 @@ public:
         Params p;
         Key(p, id, kind);
         p.Int8(int64_t(limit)).Int8(copies);
-        Result r = Run("SELECT key FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3"
-                       " AND NOT intact AND copies < $5 ORDER BY key LIMIT $4",
+        Result r = Run(KindInfo(kind).byIndex ? "SELECT key FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3"
+                                                " AND NOT intact AND copies < $5 ORDER BY key LIMIT $4"
+                                              : "SELECT key FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3"
+                                                " AND NOT intact AND copies < $5 AND key=moment ORDER BY key LIMIT $4",
                        p);
         if (!Ok(r, PGRES_TUPLES_OK)) return false;
         for (int i = 0; i < r.rows(); ++i) out.push_back(r.Int(i, 0));
@@ -270,13 +277,30 @@ private:
                  int& added, std::string& state) {
         added = 0;
         if (!Exec("BEGIN")) return false;
+        // Damaged records placed between neighbours give way to the intact one that
+        // comes between the same neighbours.
+        std::vector<std::pair<int64_t, int64_t>> spans;  // (after, key) of intact records
+        for (size_t i = 0; i < count && !KindInfo(kind).byIndex; ++i)
+            if (records[i].intact && records[i].after != INT64_MIN) spans.emplace_back(records[i].after, records[i].key);
+        if (!spans.empty()) {
+            Params u;
+            Key(u, id, kind);
+            u.Array(kInt8Array, kInt8, spans.size(), [&](size_t i, std::string& s) { Be(s, uint64_t(spans[i].first), 8); });
+            u.Array(kInt8Array, kInt8, spans.size(), [&](size_t i, std::string& s) { Be(s, uint64_t(spans[i].second), 8); });
+            Result gone = Run("DELETE FROM record r USING unnest($4, $5) AS t(a, k) WHERE r.controller=$1 AND r.kind=$2"
+                              " AND r.instrument=$3 AND NOT r.intact AND r.key<>r.moment AND r.key>t.a AND r.key<t.k"
+                              " RETURNING r.key",
+                              u);
+            if (!Ok(gone, PGRES_TUPLES_OK)) return Rollback(gone, state);
+            added -= gone.rows();
+        }
         Result ins = Run("INSERT INTO record(controller, kind, instrument, key, moment, intact, bytes)"
                          " SELECT $1, $2, $3, t.k, t.m, t.i, t.b FROM unnest($4, $5, $6, $7)"
                          " WITH ORDINALITY AS t(k, m, i, b, n) ORDER BY t.n ON CONFLICT DO NOTHING RETURNING key",
                          p);
         if (!Ok(ins, PGRES_TUPLES_OK)) return Rollback(ins, state);
-        added = ins.rows();
-        if (size_t(added) < count) {
+        added += ins.rows();
+        if (size_t(ins.rows()) < count) {
             std::set<int64_t> inserted, seen;
             for (int i = 0; i < ins.rows(); ++i) inserted.insert(ins.Int(i, 0));
             std::map<int64_t, int64_t> damaged;  // key -> copies beyond the one inserted

@@ -131,8 +131,30 @@ public:
         Statement& counted = Prepared(
             "UPDATE record SET copies=copies+1 WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4"
             " AND intact=0");
+        // Damaged records placed between neighbours give way to the intact one that
+        // comes between the same neighbours (looked for only where the kind holds any).
+        Statement& placed = Prepared(
+            "SELECT EXISTS(SELECT 1 FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3"
+            " AND intact=0 AND key<>moment)");
+        Statement& unplace = Prepared(
+            "DELETE FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3 AND intact=0 AND key<>moment"
+            " AND key>?4 AND key<?5");
+        bool anyPlaced = false;
+        if (!KindInfo(kind).byIndex) {
+            Bind(placed, id, kind);
+            if (placed.Step() != SQLITE_ROW) return Failed(placed) || Rollback();
+            anyPlaced = placed.Col(0) != 0;
+            if (!Finished(placed)) return Rollback();
+        }
         for (size_t i = 0; i < count; ++i) {
             const StoreRecord& r = records[i];
+            if (anyPlaced && r.intact && r.after != INT64_MIN) {
+                Bind(unplace, id, kind);
+                unplace.Int(4, r.after);
+                unplace.Int(5, r.key);
+                if (!Done(unplace)) return Rollback();
+                added -= sqlite3_changes(db_);
+            }
             insert.Int(1, id);
             insert.Text(2, k);
             insert.Int(3, instrument);
@@ -164,19 +186,22 @@ public:
         return Done(Prepared("COMMIT")) || Rollback();
     }
 
-    bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out) override {
+    bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out, int64_t intactUpTo) override {
         out = KindSummary{};
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
         Statement& s = Prepared(
-            "SELECT count(*), total(intact=0), min(key), max(key) FROM record"
-            " WHERE controller=?1 AND kind=?2 AND instrument=?3");
+            "SELECT count(*), total(intact=0), min(key), max(key), max(CASE WHEN intact=1 AND key<=?4 THEN key END)"
+            " FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3");
         Bind(s, id, kind);
+        s.Int(4, intactUpTo);
         if (s.Step() != SQLITE_ROW) return Failed(s);
         out.held = uint64_t(s.Col(0));
         out.bad = uint64_t(sqlite3_column_double(s.get(), 1));
         out.first = s.Col(2);
-        out.last = s.Col(3);
+        out.newest = s.Col(3);
+        out.anyIntact = sqlite3_column_type(s.get(), 4) != SQLITE_NULL;
+        out.last = s.Col(4);
         return Finished(s);
     }
 
@@ -211,8 +236,12 @@ public:
         out.clear();
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
-        Statement& s = Prepared("SELECT key FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3"
-                                " AND intact=0 AND copies<?5 ORDER BY key LIMIT ?4");
+        // A record placed between neighbours cannot be asked for by its moment.
+        Statement& s = Prepared(KindInfo(kind).byIndex
+                                    ? "SELECT key FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3"
+                                      " AND intact=0 AND copies<?5 ORDER BY key LIMIT ?4"
+                                    : "SELECT key FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3"
+                                      " AND intact=0 AND copies<?5 AND key=moment ORDER BY key LIMIT ?4");
         Bind(s, id, kind);
         s.Int(4, int64_t(limit));
         s.Int(5, copies);

@@ -73,7 +73,7 @@ void TFormStore::Refresh() {
             table_->insertRow(row);
             const QString cells[7] = {QString::fromStdString(c.mac), QString::fromStdString(c.name),
                                       QString::fromUtf8(KindInfo(kind).caption), QString::number(s.held),
-                                      Key(kind, s.first), Key(kind, s.last), QString::number(r.gaps.size())};
+                                      Key(kind, s.first), Key(kind, s.Last()), QString::number(r.gaps.size())};
             for (int col = 0; col < 7; ++col) table_->setItem(row, col, new QTableWidgetItem(cells[col]));
             rows_.push_back({c.mac, kind});
         }

@@ -229,6 +229,47 @@ TEST_F(ZulStore, KilledCollectionsResumeWithoutLossOrDoubles) {
         << check.out;
 }
 
+// A record damaged on the line with a date a year ahead (the last one read, or one in
+// the middle): it never decides where the next collection starts, LAST stays the newest
+// intact record, and once an intact copy has come the export equals the direct read.
+TEST_F(ZulStore, ADamagedDateNeverDecidesWhereTheNextCollectionStarts) {
+    struct Case {
+        const char* what;
+        int skip;           // command-8 replies before the damaged one
+        const char* last;   // LAST after the first collection
+        const char* added;  // NEW of the collection three hours later
+    } cases[] = {
+        {"the newest record", 60, "2024-03-15 11:57:00", "60"},
+        {"a record in the middle", 30, "2024-03-15 12:00:00", "60"},
+    };
+    for (const Case& c : cases) {
+        Start(2);
+        sim::Faults f;
+        f.damageDate = {1, c.skip, 8};
+        sim->SetFaults(f);
+        RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", "2024-03-15 06:00:00"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(Kinds(first.out)["meas"][1], "121") << c.what;
+        EXPECT_EQ(Kinds(first.out)["meas"][3], c.last) << c.what;
+        sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 15, 0, 0)));
+        RunResult later = Zul({"collect", "--store", store, "--kinds", "meas"});
+        ASSERT_EQ(later.status, 0) << later.err;
+        EXPECT_EQ(Kinds(later.out)["meas"][0], c.added) << c.what;
+        EXPECT_EQ(Kinds(later.out)["meas"][3], "2024-03-15 15:00:00") << c.what;
+        if (c.skip == 60) {  // the damaged newest record came again, intact, in its place
+            const std::string period[] = {"--period", "2024-03-15 11:00:00", "2024-03-15 13:00:00", "-o"};
+            ASSERT_EQ(Zul({"archive", "meas", period[0], period[1], period[2], period[3], (dir / "read").string()}).status, 0);
+            ASSERT_EQ(Local({"store", "export", Mac(), "meas", period[0], period[1], period[2], period[3],
+                             (dir / "held").string(), "--store", store})
+                          .status,
+                      0);
+            EXPECT_EQ(WithoutBuiltMoment(ReadWholeFile((dir / "held.mch").string())),
+                      WithoutBuiltMoment(ReadWholeFile((dir / "read.mch").string())));
+        }
+        TearDown();
+    }
+}
+
 TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {
     Start(2, 0.05);
     RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", "2024-03-15 06:00:00"});
