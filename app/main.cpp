@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include "link/Comportfunctions.h"
 #include "link/LinkSettings.h"
 #include "shell/Main.h"
+#include "shell/StopSignals.h"
 #include "sim/Qrtsim.h"
 #include "tables/Stringi.h"
 
@@ -55,9 +55,6 @@ private:
     QWidget* window_;
     bool done_ = false;
 };
-
-volatile std::sig_atomic_t gStopSignal = 0;
-void OnStopSignal(int) { gStopSignal = 1; }
 
 void Usage() { std::fprintf(stderr, "usage: zulqrt [--home DIR] [--startup-time] [--demo] [--demo-phone]\n"); }
 
@@ -134,6 +131,10 @@ int main(int argc, char** argv) {
     }
     int qtArgc = int(rest.size());
     rest.push_back(nullptr);
+    // Ctrl+C, SIGTERM (a logout, a service manager) and SIGHUP end the program the
+    // ordinary way: the serial port is closed as it should be (others may open it
+    // again) and the demonstration's scratch folder goes too.
+    zul::StopSignals stops;
     QApplication app(qtArgc, rest.data());
     QApplication::setApplicationName("zulqrt");
     zul::LoadQtTranslations();
@@ -169,15 +170,7 @@ int main(int argc, char** argv) {
         else
             std::fprintf(stderr, "demonstration controller on 127.0.0.1:%u, program folder %s\n",
                          unsigned(sim->tcpPort()), scratch.c_str());
-        // Ctrl+C or a kill ends the program the ordinary way, so that the scratch folder goes too.
-        std::signal(SIGINT, OnStopSignal);
-        std::signal(SIGTERM, OnStopSignal);
     }
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [] {
-        if (gStopSignal) QCoreApplication::exit(130);
-    });
-    stopWatch.start(100);
     const std::string folder = zul::ChooseProgramFolder(zul::ProgramFolderSourcesFromEnvironment(home));
     int rc = 0;
     {
@@ -190,7 +183,7 @@ int main(int argc, char** argv) {
             window.windowHandle()->installEventFilter(&probe);
         }
         window.show();
-        rc = app.exec();
+        rc = zul::RunMainWindow(window);
     }
     if (sim) sim->Stop();
     if (!scratch.empty()) {

@@ -1,22 +1,20 @@
 #include "cli/ModemLink.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "link/Connectmodem.h"
 #include "link/Qrtbox.h"
+#include "shell/StopSignals.h"
 #include "shell/UserInterface.h"
 
 namespace zul::cli {
 
 namespace {
 
-volatile sig_atomic_t gInterrupted = 0;
-void OnInterrupt(int) { gInterrupted = 1; }
-
-// The terminal's interface while dialling, with Ctrl+C standing for Esc.
+// The terminal's interface while dialling, with a stop signal (Ctrl+C, SIGTERM,
+// SIGHUP) standing for Esc; one that came before the dialling stops it at once.
 class DialUi : public UserInterface {
 public:
     explicit DialUi(UserInterface& ui) : ui_(ui) {}
@@ -25,14 +23,17 @@ public:
         return answerFlag;
     }
     void ProcessEvents() override { ui_.ProcessEvents(); }
+    bool EndRequested() const override { return ui_.EndRequested(); }
     bool TakeEscPress() override {
-        if (!gInterrupted) return false;
-        gInterrupted = 0;
+        const int count = StopSignals::Count();
+        if (count == taken_) return false;
+        taken_ = count;
         return true;
     }
 
 private:
     UserInterface& ui_;
+    int taken_ = 0;
 };
 
 // Dialling progress on stderr, when it is a terminal.
@@ -54,14 +55,9 @@ private:
 bool DialForCommand(Qrtbox& box, UserInterface& ui, const ModemCall& call) {
     ProgressLine progress;
     DialUi dialUi(ui);
-    struct sigaction interrupt{}, previous{};
-    interrupt.sa_handler = OnInterrupt;
-    gInterrupted = 0;
-    sigaction(SIGINT, &interrupt, &previous);
     Connectmodem modem(*box.port, &dialUi, *box.clock);
     const int code = modem.DialModem(call.phone, call.init, ::isatty(STDERR_FILENO) ? &progress : nullptr,
                                      call.attempts, call.connectWaitSeconds);
-    sigaction(SIGINT, &previous, nullptr);
     if (code == kModemConnected) return true;
     std::fprintf(stderr, "%s\n", ModemResultText(code));
     return false;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "link/Rd_wr_ini.h"
 #include "link/SubscriberLists.h"
 #include "shell/Folders.h"
+#include "shell/StopSignals.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
 #include "tables/Conffun.h"
@@ -27,10 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// A stop signal (Ctrl+C, SIGTERM, SIGHUP) stops every collection.
+bool Interrupted() { return StopSignals::Count() != 0; }
 
 // The user-interface port of one collection: the first message it is told
-// becomes the subscriber's failure message; Ctrl+C stops every collection.
+// becomes the subscriber's failure message; a stop signal ends it after its current
+// exchange, a read among them as on Esc.
 class SubscriberUi : public UserInterface {
 public:
     bool ShowMessageBox(int, const std::string& line1, const std::string& line2) override {
@@ -38,7 +40,8 @@ public:
         answerFlag = false;
         return false;
     }
-    bool StopRequested() const override { return g_interrupted != 0; }
+    bool StopRequested() const override { return Interrupted(); }
+    bool EndRequested() const override { return Interrupted(); }
     std::string message;
 };
 
@@ -87,21 +90,6 @@ void CollectOne(const Subscriber& s, ArchiveStore& store, const CollectRequest& 
     if (!r.ok) out.message = !ui.message.empty() ? ui.message : box.ErrorText();
     CloseLink(box, ui);
 }
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = [](int) { g_interrupted = 1; };
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &previous_);
-    }
-    ~InterruptGuard() { sigaction(SIGINT, &previous_, nullptr); }
-
-private:
-    struct sigaction previous_ {};
-};
 
 }  // namespace
 
@@ -173,7 +161,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     }
 
     const auto started = std::chrono::steady_clock::now();
-    InterruptGuard interrupts;
+    StopSignals stops;
     std::vector<Outcome> outcomes(list.size());
     std::mutex m;
     std::condition_variable finished;
@@ -191,7 +179,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
             std::unique_ptr<ArchiveStore> store = OpenArchiveStore(location, storeWhy);
             for (size_t i; (i = next++) < list.size();) {
                 Outcome o;
-                if (g_interrupted) o.message = "Сбор архивов в хранилище прерван";
+                if (Interrupted()) o.message = "Сбор архивов в хранилище прерван";
                 else if (!store) o.message = storeWhy;
                 else CollectOne(list[i], *store, request, scratch, o);
                 std::lock_guard<std::mutex> lock(m);

@@ -2,13 +2,11 @@
 // joined by one blank on stderr (the first message after a failed exchange ends
 // with the engine's reason, which the window shows beside it in its status bar),
 // every question answered "Нет", progress on stderr
-// when it is a terminal, Ctrl+C during an archive read as the stop request (and so
-// SIGTERM and SIGHUP, which `timeout`, a service manager or a closed terminal send:
-// what arrived is kept); the exit statuses every command shares.
+// when it is a terminal, the stop signals (Ctrl+C, SIGTERM, SIGHUP: StopSignals, held
+// by the command's run) as the stop request of an archive read (what arrived is kept)
+// and as the end of any other command after its current exchange; the exit statuses
+// every command shares.
 #pragma once
-#include <signal.h>
-
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include "link/Qrtbox.h"
 #include "shell/ConnectionStart.h"
+#include "shell/StopSignals.h"
 #include "shell/UserInterface.h"
 #include "tables/Conffun.h"
 
@@ -45,19 +44,10 @@ public:
         answerFlag = false;
         return false;
     }
-    bool StopRequested() const override { return interrupted_ != 0; }
-    void ClearStopRequest() override { interrupted_ = 0; }
-    void BeginArchiveRead(int) override {
-        interrupted_ = 0;
-        struct sigaction stop{};
-        stop.sa_handler = [](int) { interrupted_ = 1; };
-        sigemptyset(&stop.sa_mask);
-        for (int i = 0; i < kStopSignals; ++i) sigaction(kStopSignal[i], &stop, &previous_[i]);
-    }
-    void EndArchiveRead() override {
-        for (int i = 0; i < kStopSignals; ++i) sigaction(kStopSignal[i], &previous_[i], nullptr);
-        EndProgressLine();
-    }
+    bool StopRequested() const override { return StopSignals::Count() != stopsTaken_; }
+    void ClearStopRequest() override { stopsTaken_ = StopSignals::Count(); }
+    bool EndRequested() const override { return StopSignals::Count() != 0; }
+    void EndArchiveRead() override { EndProgressLine(); }
     void SetProgress(int value, int max) override {
         if (max <= 0 || !isatty(2)) return;
         std::fprintf(stderr, "\r%d / %d", value, max);
@@ -73,10 +63,7 @@ private:
         if (progressShown_) std::fputc('\n', stderr);
         progressShown_ = false;
     }
-    static constexpr int kStopSignals = 3;
-    static constexpr int kStopSignal[kStopSignals] = {SIGINT, SIGTERM, SIGHUP};
-    static inline volatile std::sig_atomic_t interrupted_ = 0;
-    struct sigaction previous_[kStopSignals] = {};
+    int stopsTaken_ = 0;  // stop signals a read has already stopped for
     bool progressShown_ = false;
     uint64_t reasonTold_ = UINT64_MAX;
 };

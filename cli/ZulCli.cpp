@@ -32,6 +32,7 @@
 #include "link/ExchangeCapture.h"
 #include "link/Qrtbox.h"
 #include "link/TcpSocket.h"
+#include "shell/StopSignals.h"
 #include "shell/UserInterface.h"
 #include "sim/SimMain.h"
 #include "tables/Conffun.h"
@@ -88,6 +89,8 @@ const char* const kUsage =
     "  store list|check|export ...  the archive store (zul store --help)\n"
     "\n"
     "Exit status: 0 success, 1 the controller could not be reached or refused, 2 bad usage.\n"
+    "Ctrl+C, SIGTERM and SIGHUP end a command after its current exchange (an archive read\n"
+    "keeps what arrived); the link is closed before zul exits.\n"
     "\"zul COMMAND --help\" explains a command.\n";
 
 const char* const kIdentifyHelp =
@@ -273,18 +276,22 @@ bool OpenLink(const Options& o, Qrtbox& box, UserInterface& ui, std::string* por
         // As the window does: a refused connection is tried again until the connection wait has passed.
         using Steady = std::chrono::steady_clock;
         const auto deadline = Steady::now() + std::chrono::seconds(o.connectWaitS >= 0 ? o.connectWaitS : 10);
+        // A stop signal gives up at once: nothing is exchanging yet.
+        const auto ended = [&ui] { return ui.EndRequested(); };
         int fd = -1;
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
-            fd = TcpConnect(host, uint16_t(port), int(std::max<long long>(left, 1)));
-            if (fd >= 0 || fd == kTcpNoSocket || Steady::now() >= deadline) break;
+            fd = TcpConnect(host, uint16_t(port), int(std::max<long long>(left, 1)), {}, ended);
+            if (fd >= 0 || fd == kTcpNoSocket || Steady::now() >= deadline || ended()) break;
             std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(std::chrono::milliseconds(50),
                                                                            deadline - Steady::now()));
         }
         if (fd < 0) {
             box.sock = 0;
             ui.ShowMessageBox(kMsgPlain,
-                              fd == kTcpNoSocket ? "Ошибка вызова socket" : "Превышено время ожидания соединения сервер/клиент",
+                              fd == kTcpNoSocket ? "Ошибка вызова socket"
+                              : ended()          ? box.Message(kErrAborted)
+                                                 : "Превышено время ожидания соединения сервер/клиент",
                               "");
             return false;
         }
@@ -415,6 +422,9 @@ int RunZul(int argc, char** argv) {
                            !ParseLong(o.tcp.c_str() + o.tcp.rfind(':') + 1, 1, 65535, port)))
         return Usage("--tcp needs HOST:PORT");
 
+    // From here on a stop signal ends the command by its own way out, which closes the
+    // link (the serial port's exclusive mode and lock released) and saves the capture.
+    StopSignals stops;
     Qrtbox box(uint8_t(o.address));
     TerminalUi ui;
     Tracer tracer(box);

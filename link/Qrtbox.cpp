@@ -135,6 +135,7 @@ bool Qrtbox::OpenPort() {
         if (openPath_.empty()) openPath_ = portDevice.empty() ? PortDevicePath(portNumber) : portDevice;
         if (Lasting(openErrno_)) break;
         ProcessEvents();
+        if (ui && ui->EndRequested()) break;
         clock->WaitMs(50);
     } while (clock->MonotonicNs() - start < waitNs);
     if (!got) {
@@ -219,6 +220,10 @@ bool Qrtbox::RunExchange(uint8_t command, const uint8_t* data, int count, uint8_
     }
     errorCode = kErrOk;
     lastCommand = command;
+    if (ui && ui->EndRequested()) {
+        errorCode = kErrAborted;
+        return false;
+    }
     request.fill(0);
     request[0] = 0xCC;
     request[1] = address;

@@ -21,6 +21,7 @@
 #include "shell/MainTraffic.h"
 #include "shell/MainStart.h"
 #include "shell/MessageBox.h"
+#include "shell/StopSignals.h"
 #include "shell/Wait.h"
 #include "tables/Conffun.h"
 
@@ -437,6 +438,24 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::NexitClick() { close(); }
+
+int RunMainWindow(TFormMain& window) {
+    // Polled: the signal handler only counts.
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, &window, [&watch, &window] {
+        if (StopSignals::Count() == 0) return;
+        watch.stop();
+        window.ui()->RequestEnd();
+        QCoreApplication::exit(128 + StopSignals::Last());
+    });
+    watch.start();
+    const int rc = QApplication::exec();
+    watch.stop();
+    // Nothing to do when the window has closed already.
+    window.close();
+    return rc;
+}
 
 void TFormMain::NaboutClick() {
     TFormAbout about(this);

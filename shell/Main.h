@@ -190,4 +190,12 @@ private:
     bool connectWithoutDialogOnce_ = false;
 };
 
+// Runs the application's event loop with the shown `window` until the window has
+// closed, or until a stop signal (StopSignals, held by the caller) has come: then the
+// read under way stops after its exchange as on Esc, the engine begins no other
+// exchange, every loop and modal window returns, and the window closes the ordinary
+// way (a modem call hung up, the serial port closed with its exclusive mode cleared,
+// the settings saved). Returns the loop's exit code; after a signal 128 + its number.
+int RunMainWindow(TFormMain& window);
+
 }  // namespace zul

@@ -72,13 +72,14 @@ void QtUserInterface::ProcessEvents() {
     if (--depth_ == 0 && qApp) qApp->removeEventFilter(guard_);
 }
 
-bool QtUserInterface::StopRequested() const { return hook_ && hook_->stopRequest; }
+bool QtUserInterface::StopRequested() const { return end_ || (hook_ && hook_->stopRequest); }
 
 void QtUserInterface::ClearStopRequest() {
     if (hook_) hook_->stopRequest = false;
 }
 
 bool QtUserInterface::TakeEscPress() {
+    if (end_) return true;
     if (!hook_ || hook_->escPresses <= 0) return false;
     --hook_->escPresses;
     return true;

@@ -33,6 +33,7 @@ public:
     bool ShowMessageBox(int kind, const std::string& line1, const std::string& line2) override;
     void ProcessEvents() override;
     bool StopRequested() const override;
+    bool EndRequested() const override { return end_; }
     bool TakeEscPress() override;
     void SetProgress(int value, int max) override;
     void HoldFullProgress(int max, int ms) override;
@@ -57,6 +58,9 @@ public:
     void SetEscHook(EscHook* hook) { hook_ = hook; }
     // True while the core waits inside ProcessEvents (an exchange is running).
     bool InsideProcessEvents() const { return depth_ > 0; }
+    // The program is to end (a stop signal): from now on a read stops after its
+    // exchange as on Esc, dialling stops, and the engine begins no other exchange.
+    void RequestEnd() { end_ = true; }
 
 private:
     QPointer<QWidget> window_;
@@ -64,6 +68,7 @@ private:
     QPointer<QProgressBar> progress_;
     int depth_ = 0;
     int busy_ = 0;
+    bool end_ = false;
     ExchangeInputGuard* guard_;
 };
 

@@ -44,6 +44,10 @@ public:
     // True when the user asked to stop a running archive read (Esc).
     virtual bool StopRequested() const { return false; }
     virtual void ClearStopRequest() {}
+    // True once the program has been told to end (a stop signal): the exchange under
+    // way runs to its end, the engine begins no other (kErrAborted) and gives up
+    // waiting for a busy port; a read stops after its exchange as on Esc.
+    virtual bool EndRequested() const { return false; }
     // An archive read begins: the wait window in its reading kind with a progress
     // maximum, the main window disabled, the stop request cleared and the
     // read-in-progress flag set (Esc then sets the stop request).

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -46,22 +49,33 @@ struct RunResult {
     std::string out, err;
 };
 
+// A program started with posix_spawn: the test process runs threads (simulators,
+// servers), and a forked child of a threaded process may only call what is safe after
+// fork, which building the argument vector is not (under AddressSanitizer, whose
+// runtime here has no fork interceptor, such a child could hang before execv).
+// Everything is made before the spawn; the child gets stdout and stderr on the pipes,
+// the rest of its descriptors as the test has them (the pipes close on exec).
 class Process {
 public:
     Process(const std::string& program, const std::vector<std::string>& args) {
         int o[2], e[2];
-        if (::pipe2(o, O_CLOEXEC) != 0 || ::pipe2(e, O_CLOEXEC) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(o[1], 1);
-            ::dup2(e[1], 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
+        if (::pipe2(o, O_CLOEXEC) != 0) return;
+        if (::pipe2(e, O_CLOEXEC) != 0) {
+            ::close(o[0]);
+            ::close(o[1]);
+            return;
         }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, o[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, e[1], 2);
+        pid_t pid = -1;
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
         ::close(o[1]);
         ::close(e[1]);
         out_ = o[0];
@@ -85,19 +99,21 @@ public:
                 lineStart_ = nl + 1;
                 return line;
             }
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-            if (left <= 0 || !Pump(left)) return {};
+            if (!Pump(until)) return {};
         }
     }
     void Signal(int sig) {
         if (pid_ > 0) ::kill(pid_, sig);
     }
-    // Waits for the end, collecting the rest of both streams.
+    // Waits for the end, collecting the rest of both streams until they close.
+    // A program that could not be started ends with 127, as in a shell.
     RunResult& Wait(int timeoutMs) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (out_ >= 0 || err_ >= 0) {
-            int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-            if (left <= 0 || !Pump(left)) break;
+        while ((out_ >= 0 || err_ >= 0) && Pump(until)) {
+        }
+        if (pid_ <= 0) {
+            result.status = 127;
+            return result;
         }
         int st = 0;
         for (;;) {
@@ -115,22 +131,37 @@ public:
     RunResult result;
 
 private:
-    bool Pump(int timeoutMs) {
-        pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-        if (::poll(p, 2, timeoutMs) <= 0) return false;
-        char buf[4096];
-        for (int i = 0; i < 2; ++i) {
-            if (!p[i].revents) continue;
-            int& fd = i == 0 ? out_ : err_;
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) {
-                (i == 0 ? result.out : result.err).append(buf, size_t(n));
-            } else {
-                ::close(fd);
-                fd = -1;
+    using Moment = std::chrono::steady_clock::time_point;
+    // Takes what came on either stream, waiting for it up to `until`; false when
+    // nothing came by then or both streams have closed. A signal that cuts the wait
+    // short is no reason to stop reading: a child that writes more than a pipe holds
+    // would block until the deadline.
+    bool Pump(Moment until) {
+        for (;;) {
+            if (out_ < 0 && err_ < 0) return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+            const int n = ::poll(p, 2, int(std::min<long long>(left, 60000)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) continue;  // the deadline is checked above
+            char buf[4096];
+            for (int i = 0; i < 2; ++i) {
+                if (!p[i].revents) continue;
+                int& fd = i == 0 ? out_ : err_;
+                ssize_t got;
+                do got = ::read(fd, buf, sizeof buf);
+                while (got < 0 && errno == EINTR);
+                if (got > 0) {
+                    (i == 0 ? result.out : result.err).append(buf, size_t(got));
+                } else {
+                    ::close(fd);
+                    fd = -1;
+                }
             }
+            return true;
         }
-        return true;
     }
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;

@@ -1,14 +1,22 @@
 // A serial device the user may not open: the engine's message stays, and the
 // command line adds what to do about it (the owning group, logging in again).
-// A line one run held exclusively opens again for the next run of an ordinary user.
+// A line one run held exclusively opens again for the next run of an ordinary user,
+// also after a run that a stop signal ended.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/Process.h"
 #include "cli/StoppedSim.h"
@@ -78,6 +86,55 @@ TEST(PortPermission, ALineOpensAgainForAnOrdinaryUserAfterARun) {
             GTEST_SKIP() << "root cannot drop its privileges here: " << r.err;
         EXPECT_EQ(r.status, 0) << "run " << run << ": " << r.err;
         EXPECT_EQ(r.out, "0.1: 49\n") << "run " << run;
+    }
+}
+
+// A stop signal while the controller keeps `zul` waiting: the run ends after the
+// exchange under way, begins no other, and leaves the line as it found it. Root opens
+// an exclusive line all the same, so the exclusive mode itself is looked at (TIOCGEXCL).
+TEST(PortPermission, AStopSignalLeavesTheLineOpenToOthers) {
+    struct Case {
+        int signal;
+        bool silent;  // else slow: every reply comes 600 ms after its request
+        std::vector<std::string> command;
+        const char* told;
+    };
+    const Case cases[] = {
+        {SIGTERM, true, {"identify"}, "Команда 1.  Устройство не отвечает"},
+        {SIGHUP, true, {"identify"}, "Команда 1.  Устройство не отвечает"},
+        // Table 1 takes seven requests: the first is answered, no other is sent.
+        {SIGTERM, false, {"read", "1"}, "Команда 1.  Обмен прерван по признаку завершения работы программы"},
+        {SIGINT, false, {"read", "1"}, "Команда 1.  Обмен прерван по признаку завершения работы программы"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + ", " + c.command[0]);
+        zul::sim::Qrtsim controller(zul::test::StoppedAt(12, 0, 0));
+        zul::sim::Faults f;
+        if (c.silent) f.silence.times = -1;
+        else f.answerDelayMs = 600;
+        controller.SetFaults(f);
+        ASSERT_TRUE(controller.StartPty());
+        const std::string device = controller.ptyDevice();
+        std::vector<std::string> args = {"--serial", device, "--preambles", "0", "--reply-timeout-ms", "3000"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        zul::test::Process zul(ZUL_BIN, args);
+        // Signalled once the first request has reached the controller.
+        for (int i = 0; i < 3000 && controller.stats().framesSeen == 0; ++i) ::usleep(10000);
+        ASSERT_GE(controller.stats().framesSeen, 1u);
+        zul.Signal(c.signal);
+        const zul::test::RunResult& r = zul.Wait(60000);
+        EXPECT_EQ(r.status, 1) << r.err;  // its own way out, not the signal's
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_LE(controller.stats().framesSeen, 2u);
+
+        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        int exclusive = -1;
+        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
+        EXPECT_EQ(exclusive, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+        ::close(fd);
     }
 }
 

@@ -354,6 +354,16 @@ TEST_P(EngineOverLine, AbortDuringTheWaitStopsWithError19) {
     EXPECT_EQ(e.peer.frames().size(), 1u);  // no second attempt after an abort
 }
 
+TEST_P(EngineOverLine, AnEndRequestLetsTheExchangeUnderWayFinishAndRefusesTheNext) {
+    EngineOnPeer e(GetParam());
+    e.peer.SetScript(Echo());
+    e.ui.onEvents = [&] { e.ui.endRequested = true; };  // once the first exchange has begun
+    EXPECT_TRUE(e.box.Exchange(1, kReadTable5, 0, 0)) << e.box.ErrorText();
+    EXPECT_FALSE(e.box.Exchange(1, kReadTable5, 0, 0));
+    EXPECT_EQ(e.box.ErrorText(), "Команда 1.  Обмен прерван по признаку завершения работы программы");
+    EXPECT_EQ(e.peer.frames().size(), 1u);
+}
+
 TEST_P(EngineOverLine, ObserverSeesEveryRequestAndReply) {
     struct Log : ExchangeObserver {
         void OnExchangeEvent(const ExchangeEvent& ev) override {

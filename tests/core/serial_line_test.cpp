@@ -1,7 +1,8 @@
 // A serial line as Linux gives it: the ways of switching an RS-485 transmitter, in
 // the order the engine asks the driver (against a port that records it, and on a
 // real pseudo-terminal, which answers ENOTTY to all of them), which failed opens are
-// tried again, and a held line that goes away and comes back.
+// tried again and when a stop gives that up, and a held line that goes away and comes
+// back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,8 +141,10 @@ TEST(SerialLine, OnlyABusyPortIsTriedForTheWholePortWait) {
         int err;
         int tries;
         const char* why;
+        bool ended = false;  // the program is to end
     } cases[] = {
         {EBUSY, 60, "Порт /dev/ttyUSB7 занят"},  // every 50 ms of the 3 s wait
+        {EBUSY, 1, "Порт /dev/ttyUSB7 занят", true},
         {EIO, 60, "Порт /dev/ttyUSB7 не открывается: "},
         {ENOENT, 1, "Устройство /dev/ttyUSB7 не найдено (адаптер не подключён?)."},
         {ENXIO, 1, "Устройство /dev/ttyUSB7 не найдено (адаптер не подключён?)."},
@@ -149,6 +152,9 @@ TEST(SerialLine, OnlyABusyPortIsTriedForTheWholePortWait) {
     };
     for (const auto& c : cases) {
         Line l;
+        FakeUi ui;
+        ui.endRequested = c.ended;
+        l.box.ui = &ui;
         l.port->openErrno = c.err;
         l.box.portWaitSeconds = 3;
         EXPECT_FALSE(l.box.OpenPort());

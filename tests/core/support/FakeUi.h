@@ -30,6 +30,7 @@ public:
         ++eventTurns;
         if (onEvents) onEvents();
     }
+    bool EndRequested() const override { return endRequested; }
     // File dialogs: each takes the next answer ("" or none left = cancelled) and
     // records its title and the path it proposed.
     bool ChooseOpenFile(const std::string& title, const std::string& folder, const std::string&,
@@ -58,6 +59,7 @@ public:
     std::deque<bool> answers;  // "Да" = true; when empty every question is answered "Нет"
     std::function<void()> onEvents;
     long eventTurns = 0;
+    bool endRequested = false;  // the program has been told to end
 };
 
 // A status bar that keeps every text ever put into each panel.

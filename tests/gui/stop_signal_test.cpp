@@ -1,0 +1,110 @@
+// A stop signal while the main window holds a direct line: the exchange under way
+// runs to its end, no other is begun, every loop returns and the window closes the
+// ordinary way, which leaves the line open to others (exclusive mode cleared, lock
+// released).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "link/Comportfunctions.h"
+#include "shell/Main.h"
+#include "shell/StopSignals.h"
+#include "sim/Qrtsim.h"
+
+using namespace zul;
+
+namespace {
+
+constexpr int kPort = 100;
+
+// The signal, raised the moment the first request has gone out.
+class SignalOnFirstRequest : public ExchangeObserver {
+public:
+    explicit SignalOnFirstRequest(int sig) : sig_(sig) {}
+    void OnExchangeEvent(const ExchangeEvent& e) override {
+        if (e.kind == ExchangeEvent::kRequest && requests++ == 0) ::raise(sig_);
+    }
+    int requests = 0;
+
+private:
+    int sig_;
+};
+
+// 1 when the device is in exclusive mode (root opens it all the same and asks),
+// 0 when it is not and nobody holds its lock, -1 otherwise.
+int ExclusiveMode(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EBUSY ? 1 : -1;
+    int exclusive = -1;
+    const bool asked = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (!asked) return -1;
+    return exclusive ? 1 : locked ? -1 : 0;
+}
+
+}  // namespace
+
+class StopSignalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void closesTheWindowAndFreesTheLine_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void closesTheWindowAndFreesTheLine() {
+        QFETCH(int, signal);
+        sim::Qrtsim controller;
+        sim::Faults silent;
+        silent.silence.times = -1;
+        controller.SetFaults(silent);
+        QVERIFY(controller.StartPty());
+        const std::string device = controller.ptyDevice();
+        SetPortDevicePath(kPort, device);
+        QTemporaryDir home;
+        StopSignals stops;
+        TFormMain window(home.path().toStdString() + "/");
+        window.TimerStart()->stop();  // no start sequence: the line is opened here
+        Qrtbox& box = *window.qrtbox();
+        box.linkKind = kLinkDirect;
+        box.portNumber = kPort;
+        box.baudRate = 38400;
+        box.openPerExchange = 0;
+        box.replyTimeoutMs = 1500;
+        box.attempts = 1;
+        QVERIFY(box.OpenPort());
+        QCOMPARE(ExclusiveMode(device), 1);
+        SignalOnFirstRequest raiser(signal);
+        box.observer = &raiser;
+        uint32_t first = 0, second = 0;
+        QTimer::singleShot(0, &window, [&box, &first, &second] {
+            const uint8_t table0[3] = {0, 0, 18};
+            box.Exchange(1, table0, 3, 0);
+            first = box.errorCode;
+            box.Exchange(1, table0, 3, 0);
+            second = box.errorCode;
+        });
+        QTimer::singleShot(60000, &window, [] { QCoreApplication::exit(-1); });  // a hang fails
+        window.show();
+        QCOMPARE(RunMainWindow(window), 128 + signal);
+        QCOMPARE(first, uint32_t(kErrNoReply));
+        QCOMPARE(second, uint32_t(kErrAborted));
+        QCOMPARE(raiser.requests, 1);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.qrtbox());  // the closing steps ran
+        QCOMPARE(ExclusiveMode(device), 0);
+        SetPortDevicePath(kPort, "");
+    }
+};
+
+QTEST_MAIN(StopSignalTest)
+#include "stop_signal_test.moc"
