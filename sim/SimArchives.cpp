@@ -253,12 +253,21 @@ float SimArchives::ValueAt(int p, SimSeconds t, const Zones& zones) const {
 }
 
 SimSeconds SimArchives::SlotAtOrAfter(SimSeconds t) { return CeilTo(t, kSlot); }
-SimSeconds SimArchives::FirstSlot() const { return SlotAtOrAfter(first_); }
-SimSeconds SimArchives::FirstHour() const { return CeilTo(first_, kHour); }
+void SimArchives::Overwrite(SimSeconds before) {
+    kept_ = std::max(kept_, before);
+    for (auto [events, first] : {std::pair{&diagnostics_, &firstDiag_}, std::pair{&interventions_, &firstInterv_}})
+        while (!events->empty() && events->front().time < kept_) {
+            events->pop_front();
+            ++*first;
+        }
+}
+
+SimSeconds SimArchives::FirstSlot() const { return SlotAtOrAfter(Kept()); }
+SimSeconds SimArchives::FirstHour() const { return CeilTo(Kept(), kHour); }
 
 SimSeconds SimArchives::FirstDay(int contractHour) const {
-    SimSeconds d = FloorTo(first_, kDay) + contractHour * kHour;
-    return d < first_ ? d + kDay : d;
+    SimSeconds d = FloorTo(Kept(), kDay) + contractHour * kHour;
+    return d < Kept() ? d + kDay : d;
 }
 
 SimSeconds SimArchives::CalibrationAround(SimSeconds t) const {
@@ -273,7 +282,7 @@ SimSeconds SimArchives::NextCalibration(SimSeconds t, SimSeconds limit) const {
     for (SimSeconds d = FloorTo(t, kDay); d <= limit; d += kDay) {
         const uint64_t key = uint64_t(d / kDay);
         SimSeconds c = d + 5 * kHour + SimSeconds(H(5, key) % 40) * kMinute + SimSeconds(H(6, key) % 60);
-        if (c < t || c < first_ || ControllerOff(c)) continue;
+        if (c < t || c < Kept() || ControllerOff(c)) continue;
         return c <= limit ? c : -1;
     }
     return -1;
@@ -459,7 +468,7 @@ void SimArchives::AddIntervention(SimSeconds t, uint8_t table, uint8_t field, ui
 void SimArchives::GenerateUntil(SimSeconds until, const Zones& zones) {
     std::vector<EventRecord> hour;
     auto add = [&](SimSeconds t, uint8_t code, uint8_t object, uint8_t index, uint32_t v1, uint32_t v2) {
-        if (t < first_) return;
+        if (t < Kept()) return;
         EventRecord e{t, {}};
         PutTime(e.bytes.data(), t);
         e.bytes[6] = code;

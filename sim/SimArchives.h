@@ -49,6 +49,11 @@ public:
 
     uint32_t seed() const { return seed_; }
     SimSeconds First() const { return first_; }
+    // The ring has overwritten everything before `before`, as in a controller nobody
+    // read for longer than its archives hold: those records are gone from every archive.
+    void Overwrite(SimSeconds before);
+    // The oldest moment still held.
+    SimSeconds Kept() const { return first_ > kept_ ? first_ : kept_; }
     double corruptFraction = 0;
 
     // Live values.
@@ -106,7 +111,7 @@ private:
     void MoistAverage(SimSeconds from, SimSeconds to, uint8_t* out, bool daily) const;
 
     uint32_t seed_;
-    SimSeconds first_, created_;
+    SimSeconds first_, created_, kept_ = 0;
     std::vector<std::pair<SimSeconds, SimSeconds>> off_, linkLost_;
     uint32_t firstDiag_, firstInterv_;
     std::deque<EventRecord> diagnostics_, interventions_;

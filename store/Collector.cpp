@@ -209,6 +209,19 @@ bool Collector::Held(ArchiveKind kind, KindSummary& held, CollectedKind& out) {
     return out.ok = false;
 }
 
+void Collector::Overwritten(ArchiveKind kind, int64_t first, int64_t last) {
+    ui_.ShowMessageBox(kMsgPlain,
+                       "Записи с " + StoreKeyText(kind, first) + " по " + StoreKeyText(kind, last) +
+                           " затёрты в контроллере до сбора (" + KindInfo(kind).name + ")",
+                       "");
+}
+
+int64_t Collector::HeldSpacing(ArchiveKind kind, const KindSummary& held) {
+    std::vector<StoreRecord> newest;
+    if (!store_.Records(controller_.mac, kind, held.last - kDay, held.last, newest) || newest.size() < 2) return 0;
+    return newest.back().key - newest[newest.size() - 2].key;
+}
+
 bool Collector::Mend() {
     if (mendLeft_ <= 0) return false;
     --mendLeft_;
@@ -249,6 +262,7 @@ void Collector::CollectEvents(ArchiveKind kind, CollectedKind& out) {
     }
     if (EventFetch::ArchiveHoldsNone(oldest, newest) || newest < oldest) return;
     if (!Held(kind, held, out)) return;
+    if (held.anyIntact && uint64_t(held.last) + 1 < oldest) Overwritten(kind, held.last + 1, int64_t(oldest) - 1);
     uint64_t from = oldest;
     if (held.anyIntact) from = std::max<uint64_t>(uint64_t(held.last) + 1, oldest);
     else if (sinceSet_ && !FirstIndexSince(kind, oldest, newest, from)) {
@@ -317,6 +331,12 @@ void Collector::CollectPeriod(ArchiveKind kind, CollectedKind& out) {
     if (oldestField && IsValidPacked(oldestField) && std::memcmp(oldestField, kEmptyArchive, 6) != 0)
         windowStart = SecondsOfPacked(oldestField);
     const int64_t now = SecondsOfPacked(io_.image().Data(2));
+    // Measurements lie on a grid (calibrations do not): a step missing before the
+    // controller's oldest was overwritten before anyone collected it.
+    if (held.anyIntact && kind != kArchClb && held.last < windowStart) {
+        const int64_t step = HeldSpacing(kind, held);
+        if (step > 0 && held.last + step < windowStart) Overwritten(kind, held.last + step, windowStart - step);
+    }
     ChromFetch fetch(io_, ui_, bar_, clock_, folder_);
     auto read = [&](int64_t from, int64_t to, int64_t lastKey) {
         return SinkRead(kind, 0, lastKey, out, [&](Sink& sink, int& requests) {
@@ -347,6 +367,12 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
     std::memcpy(field, io_.image().Field(27, days ? 2 : 1), 6);
     AvailableRange range;
     if (ComputeAvailableRange(field, io_.image().Data(2), io_.image().Byte(6, 6), unit, range) != kRangeOk) return;
+    if (held.anyIntact) {  // hours (days) after the newest held that the controller no longer has
+        int64_t lost = 0;
+        for (int64_t t = held.last + step; std::memcmp(PackedOfSeconds(t).data(), range.oldest, width) < 0; t += step)
+            lost = t;
+        if (lost > 0) Overwritten(kind, held.last + step, lost);
+    }
     ChromFetch fetch(io_, ui_, bar_, clock_, folder_);
     auto read = [&](const uint8_t* first, const uint8_t* last) {
         ShortPeriod p;

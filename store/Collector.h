@@ -80,6 +80,10 @@ private:
     // The controller's clock read by this collection, in seconds (INT64_MAX before it is read).
     int64_t ClockSeconds() const;
     bool BadKeys(ArchiveKind kind, std::vector<int64_t>& keys, CollectedKind& out);
+    // "Записи с FIRST по LAST затёрты в контроллере до сбора (KIND)".
+    void Overwritten(ArchiveKind kind, int64_t first, int64_t last);
+    // The spacing of the two newest records held up to `held.last` (0: fewer than two).
+    int64_t HeldSpacing(ArchiveKind kind, const KindSummary& held);
     // True, and one less left, while this collection may still ask for a damaged record again.
     bool Mend();
 

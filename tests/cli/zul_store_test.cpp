@@ -270,6 +270,28 @@ TEST_F(ZulStore, ADamagedDateNeverDecidesWhereTheNextCollectionStarts) {
     }
 }
 
+// A controller not reached for longer than its archives hold: the collection says
+// which records were overwritten before anyone collected them, kind by kind.
+TEST_F(ZulStore, RecordsOverwrittenBeforeTheCollectionAreNamed) {
+    Start(2);
+    RunResult first = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string lastDiag = Kinds(first.out)["diag"][3], lastHour = Kinds(first.out)["hour"][3];
+    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 16, 12, 0, 0)));
+    uint32_t oldest = 0;
+    sim->Diagnostics(&oldest);  // the day's events are written first
+    sim->WithController([](sim::SimController& c) { c.archives().Overwrite(sim::SecondsFromFields(2024, 3, 16, 0, 0, 0)); });
+    sim->Diagnostics(&oldest);
+    RunResult later = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
+    ASSERT_EQ(later.status, 0) << later.err;
+    const std::string hourAfter = lastHour.substr(0, 11) + std::to_string(std::stoi(lastHour.substr(11, 2)) + 1) + ":00:00";
+    EXPECT_EQ(later.err, "Записи с " + std::to_string(std::stoul(lastDiag) + 1) + " по " + std::to_string(oldest - 1) +
+                             " затёрты в контроллере до сбора (diag)\n"
+                             "Записи с 2024-03-15 12:03:00 по 2024-03-15 23:57:00 затёрты в контроллере до сбора (meas)\n"
+                             "Записи с " + hourAfter + " по 2024-03-15 23:00:00 затёрты в контроллере до сбора (hour)\n");
+    EXPECT_EQ(Kinds(later.out)["meas"][2], "2024-03-13 12:00:00");
+}
+
 TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {
     Start(2, 0.05);
     RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", "2024-03-15 06:00:00"});
