@@ -2,6 +2,7 @@
 // and the ways the command-line tests look at what it wrote.
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,13 +49,19 @@ struct RunResult {
 
 class Process {
 public:
-    Process(const std::string& program, const std::vector<std::string>& args) {
+    // `unprivileged`: run as nobody (65534) when the test runs as root, so that file
+    // permissions hold for the program as they do for a user (exit 126 when that fails).
+    Process(const std::string& program, const std::vector<std::string>& args, bool unprivileged = false) {
         int o[2], e[2];
         if (::pipe2(o, O_CLOEXEC) != 0 || ::pipe2(e, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(o[1], 1);
             ::dup2(e[1], 2);
+            if (unprivileged && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0))
+                ::_exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -140,8 +147,9 @@ private:
 
 // The time-out only guards against a hang: a run under the sanitizers on a loaded
 // machine can take ten times its usual second or two.
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 60000) {
-    Process p(program, args);
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 60000,
+                            bool unprivileged = false) {
+    Process p(program, args, unprivileged);
     return p.Wait(timeoutMs);
 }
 
