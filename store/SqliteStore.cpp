@@ -1,6 +1,7 @@
 #include "store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -248,23 +249,27 @@ private:
         return "the store " + path + " has schema version " + std::to_string(version) + "; this program knows " +
                std::to_string(kSchemaVersion);
     }
-    // No schema transaction and no journal change: a read-only connection that
-    // only checks the schema version.
+    // No schema transaction, no journal change, nothing written: a connection that
+    // only checks the schema version and refuses to write (query_only). One that may
+    // write the file and its folder takes the journal's index as any collection does
+    // and removes it at its close. A file this user cannot write, with no collection
+    // writing it (no journal beside it), is read as it stands: a read-only
+    // connection would make the journal and its index, owned by this user, and leave
+    // them behind for the owner's next collection, which could not write them. With
+    // a journal there, its index serves read-only.
     bool OpenToRead(const std::string& path, std::string& why) {
-        if (!Connect(path, SQLITE_OPEN_READONLY, why)) return false;
+        std::error_code ec;
+        const std::string folder = std::filesystem::absolute(path, ec).parent_path().string();
+        const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+        const bool journal = std::filesystem::exists(path + "-wal", ec);
+        const bool opened = writable ? Connect(path, SQLITE_OPEN_READWRITE, why) && Exec("PRAGMA query_only=ON")
+                            : journal ? Connect(path, SQLITE_OPEN_READONLY, why)
+                                      : Connect("file:" + UriPath(path) + "?immutable=1",
+                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why);
         int version = 0;
-        int rc = SchemaVersion(version);
-        if ((rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN) {
-            // A write-ahead file in a folder this user cannot write, with no
-            // collection writing it (no journal beside it): the journal's index
-            // cannot be made, and the file holds all that was committed.
-            std::error_code ec;
-            if (!std::filesystem::exists(path + "-wal", ec) &&
-                Connect("file:" + UriPath(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why))
-                rc = SchemaVersion(version);
-        }
+        const int rc = opened ? SchemaVersion(version) : SQLITE_ERROR;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            why = "cannot open the store " + path + ": " + sqlite3_errmsg(db_);
+            if (opened || why.empty()) why = "cannot open the store " + path + ": " + sqlite3_errmsg(db_);
             return false;
         }
         if (version > kSchemaVersion) {

@@ -312,7 +312,10 @@ TEST_F(ZulStore, AReadOnlyStoreIsListedCheckedAndExportedButNotCollectedInto) {
             if (collect) EXPECT_NE(r.err.find("the store " + c.reader + " is read-only"), std::string::npos) << r.err;
         }
         EXPECT_GT(fs::file_size(file), 905u);
-        if (c.db.empty()) fs::permissions(fs::path(c.owner).parent_path(), fs::perms::all);
+        if (!c.db.empty()) continue;
+        // Nothing left beside the file that the owner's next collection could not write.
+        EXPECT_FALSE(fs::exists(c.owner + "-shm"));
+        fs::permissions(fs::path(c.owner).parent_path(), fs::perms::all);
     }
 }
 
