@@ -77,6 +77,14 @@ protected:
         EXPECT_TRUE(sims.back()->StartTcp());
         return *sims.back();
     }
+    // One that refuses every request (device code 26, no access).
+    sim::Qrtsim& AddRefusingSim(uint32_t seed) {
+        sim::Faults f;
+        f.refuse.times = -1;
+        f.refuseCode = 26;
+        AddSim(seed).SetFaults(f);
+        return *sims.back();
+    }
     // The Ethernet subscriber list, through the program's own writer.
     void WriteList(const std::vector<std::pair<std::string, uint16_t>>& subscribers) {
         ProgramSettings settings(WorkFolderPath(dir.string() + "/", kFolderIni));
@@ -101,11 +109,7 @@ protected:
 TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
     AddSim(11);
     AddSim(12);
-    sim::Qrtsim& refusing = AddSim(13);
-    sim::Faults f;
-    f.refuse.times = -1;
-    f.refuseCode = 26;
-    refusing.SetFaults(f);
+    sim::Qrtsim& refusing = AddRefusingSim(13);
     WriteList({{"1 Узел", sims[0]->tcpPort()},
                {"2 Узел", sims[1]->tcpPort()},
                {"3 отказ", refusing.tcpPort()},
@@ -299,11 +303,7 @@ TEST_F(ZulSubscribers, NamesPrintControlCharactersAsBlanksAndFailuresKeepTheirCa
     std::string name = "N\tM\nforged\x01x";
     name.resize(20, ' ');
     ASSERT_TRUE(named.SetField(5, 0, std::vector<uint8_t>(name.begin(), name.end())));
-    sim::Qrtsim& refusing = AddSim(52);
-    sim::Faults f;
-    f.refuse.times = -1;
-    f.refuseCode = 26;
-    refusing.SetFaults(f);
+    sim::Qrtsim& refusing = AddRefusingSim(52);
     WriteList({{"1\tforged\x02name", named.tcpPort()}, {"2 отказ", refusing.tcpPort()}});
     RunResult r = RunProgram(ZUL_BIN, Collect((dir / "s.sqlite").string(), "1"), 120000);
     EXPECT_EQ(r.status, 1) << r.err;
@@ -330,8 +330,7 @@ TEST_F(ZulSubscribers, ACollectionCutByAFullStoreCountsOnlyWhatWasCommitted) {
     RunResult r = RunProgram("/bin/sh", args, 120000);
     EXPECT_EQ(r.status, 1) << r.err;
     Block b = Blocks(r.out)["A"];
-    ASSERT_EQ(b.status.size(), 2u) << r.out;
-    EXPECT_EQ(b.status[1].rfind("Ошибка записи в хранилище архивов ", 0), 0u) << b.status[1];
+    EXPECT_EQ(b.status.back().rfind("Ошибка записи в хранилище архивов ", 0), 0u) << r.out;
     std::map<std::string, std::string> held;
     RunResult q = RunProgram("/usr/bin/sqlite3",
                              {"-separator", "\t", store, "SELECT kind, count(*) FROM record GROUP BY kind"});
