@@ -89,7 +89,8 @@ int RunReportCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
     }
     if (store) {
         std::string why;
-        auto held = OpenArchiveStore(store->empty() ? DefaultStorePath(ProgramFolder()) : *store, why);
+        auto held = OpenArchiveStore(store->empty() ? DefaultStorePath(ProgramFolder()) : *store, why,
+                                     StoreAccess::kRead);
         if (!held) {
             std::fprintf(stderr, "zul: %s\n", why.c_str());
             return kFail;

@@ -29,7 +29,8 @@ const char* const kCollectHelp =
     "controller has). STORE: an SQLite file (created when missing), a postgresql:// URI\n"
     "or a key=value connection string (\"host=/run/postgresql dbname=zul\"); default\n"
     "\"archive-store.sqlite\" in the program folder. Records are kept as they arrive, whole\n"
-    "replies only: a collection cut short keeps what arrived and exits 1. On stdout:\n"
+    "replies only: a collection cut short keeps what arrived and exits 1; NEW counts\n"
+    "what was committed. On stdout (control characters of a field printed as blanks):\n"
     "  controller<TAB>MAC<TAB>NAME\n"
     "  KIND<TAB>NEW<TAB>HELD<TAB>FIRST<TAB>LAST      one line per kind collected\n"
     "\n"
@@ -44,7 +45,7 @@ const char* const kCollectHelp =
     "  subscriber<TAB>NAME<TAB>ok    or    subscriber<TAB>NAME<TAB>failed<TAB>MESSAGE\n"
     "in the list's order; one failure never stops the rest. A summary (subscribers ok\n"
     "and failed, records added, time) ends on stderr. Exit 0 when every subscriber was\n"
-    "collected, 1 otherwise.\n";
+    "collected, 1 otherwise (also for a list that is missing or holds nobody).\n";
 
 const char* const kStoreHelp =
     "Usage: zul store list [--store STORE]\n"
@@ -56,13 +57,15 @@ const char* const kStoreHelp =
     "export: the program's own file of KIND for the period (both ends included, moments\n"
     "\"YYYY-MM-DD HH:MM:SS\"; hours \"YYYY-MM-DD HH\" and days \"YYYY-MM-DD\" also for\n"
     "hour, day, whour and wday), the records byte for byte as a read of that period\n"
-    "writes them; the kind's extension is added to a name without one.\n";
+    "writes them; the kind's extension is added to a name without one.\n"
+    "All three only read the store (nothing is written, no schema is made): a file\n"
+    "without write permission or a PostgreSQL role granted SELECT only will do.\n";
 
 std::string ProgramFolderOfRun() { return ChooseProgramFolder(ProgramFolderSourcesFromEnvironment("")); }
 
-std::unique_ptr<ArchiveStore> OpenStore(const std::string& location) {
+std::unique_ptr<ArchiveStore> OpenStore(const std::string& location, StoreAccess access) {
     std::string why;
-    auto store = OpenArchiveStore(location.empty() ? DefaultStorePath(ProgramFolderOfRun()) : location, why);
+    auto store = OpenArchiveStore(location.empty() ? DefaultStorePath(ProgramFolderOfRun()) : location, why, access);
     if (!store) std::fprintf(stderr, "zul: %s\n", why.c_str());
     return store;
 }
@@ -109,7 +112,7 @@ int Export(const std::vector<std::string>& args, const std::string& location) {
     if (!ParseEnd(args[4], kind, start) || !ParseEnd(args[5], kind, end))
         return usage("dates as \"YYYY-MM-DD HH:MM:SS\"");
     if (SecondsOfPacked(end.data()) < SecondsOfPacked(start.data())) return usage("the period ends before it starts");
-    auto store = OpenStore(location);
+    auto store = OpenStore(location, StoreAccess::kRead);
     if (!store) return kFail;
     StoredPeriod p;
     if (!LoadStoredPeriod(*store, mac, kind, start, end, ToPacked(SystemClock::Instance().LocalNow()), p)) {
@@ -129,7 +132,7 @@ int Export(const std::vector<std::string>& args, const std::string& location) {
 
 // list and check: every controller and every kind held.
 int ListOrCheck(bool check, const std::string& location) {
-    auto store = OpenStore(location);
+    auto store = OpenStore(location, StoreAccess::kRead);
     if (!store) return kFail;
     std::vector<StoreController> controllers;
     if (!store->Controllers(controllers)) {
@@ -148,14 +151,15 @@ int ListOrCheck(bool check, const std::string& location) {
             }
             if (s.held == 0) continue;
             if (check) {
-                std::printf("%s\t%s\n%s", c.mac.c_str(), KindInfo(kind).name, CompletenessText(r).c_str());
+                std::printf("%s\n%s", TabLine({c.mac, KindInfo(kind).name}).c_str(), CompletenessText(r).c_str());
                 std::fflush(stdout);
                 std::fputs(CompletenessDetails(r).c_str(), stderr);
                 whole = whole && r.Whole();
             } else {
-                std::printf("%s\t%s\t%llu\t%s\t%s\t%zu\n", c.mac.c_str(), KindInfo(kind).name,
-                            static_cast<unsigned long long>(s.held), KeyOrDash(kind, s, false).c_str(),
-                            KeyOrDash(kind, s, true).c_str(), r.gaps.size());
+                std::printf("%s\n", TabLine({c.mac, KindInfo(kind).name, std::to_string(s.held),
+                                              KeyOrDash(kind, s, false), KeyOrDash(kind, s, true),
+                                              std::to_string(r.gaps.size())})
+                                         .c_str());
             }
         }
     return whole ? kOk : kFail;
@@ -235,7 +239,7 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
     Collector collector(io, ui, &bar, SystemClock::Instance(), scratchFolder, store);
     if (request.sinceSet) collector.SetSince(SecondsOfPacked(request.since.data()));
     if (!collector.Begin()) return out;
-    line("controller\t" + collector.controller().mac + "\t" + collector.controller().name);
+    line(TabLine({"controller", collector.controller().mac, collector.controller().name}));
     const std::vector<ArchiveKind> kinds = request.kinds.empty() ? collector.KindsOfController() : request.kinds;
     out.ok = true;
     for (ArchiveKind kind : kinds) {
@@ -244,8 +248,8 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
         out.ok = out.ok && r.ok;
         out.added += r.added;
         if (r.ok || store.Summary(collector.controller().mac, kind, r.held))
-            line(std::string(KindInfo(kind).name) + "\t" + std::to_string(r.added) + "\t" + std::to_string(r.held.held) +
-                 "\t" + KeyOrDash(kind, r.held, false) + "\t" + KeyOrDash(kind, r.held, true));
+            line(TabLine({KindInfo(kind).name, std::to_string(r.added), std::to_string(r.held.held),
+                          KeyOrDash(kind, r.held, false), KeyOrDash(kind, r.held, true)}));
         if (r.end == ReadEnd::kStopped) {
             ui.ShowMessageBox(kMsgPlain, "Сбор архивов в хранилище", "прерван");
             out.ok = false;
@@ -262,7 +266,7 @@ int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string
     if (!ParseCollectArgs(args, request, why)) return CommandUsage("collect", kCollectHelp, why);
     if (argumentsOnly) return kOk;
 
-    auto store = OpenStore(request.location);
+    auto store = OpenStore(request.location, StoreAccess::kWrite);
     if (!store) return kFail;
     const CollectOutcome r = CollectController(io, ui, *store, request, ProgramFolderOfRun(), [](const std::string& l) {
         std::printf("%s\n", l.c_str());

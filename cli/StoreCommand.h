@@ -40,8 +40,9 @@ struct CollectOutcome {
 // line (without its line end) goes to `line` as soon as it is known.
 CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& store, const CollectRequest& request,
                                  const std::string& scratchFolder, const std::function<void(const std::string&)>& line);
-// The store of --store (or the default file); null after telling why on stderr.
-std::unique_ptr<ArchiveStore> OpenStore(const std::string& location);
+// The store of --store (or the default file), for collecting or only for reading;
+// null after telling why on stderr.
+std::unique_ptr<ArchiveStore> OpenStore(const std::string& location, StoreAccess access);
 // The program folder of this run (ends in '/').
 std::string ProgramFolderOfRun();
 

@@ -30,19 +30,25 @@ namespace fs = std::filesystem;
 // A stop signal (Ctrl+C, SIGTERM, SIGHUP) stops every collection.
 bool Interrupted() { return StopSignals::Count() != 0; }
 
-// The user-interface port of one collection: the first message it is told
-// becomes the subscriber's failure message; a stop signal ends it after its current
+// The user-interface port of one collection: the first message it is told, as a
+// collection of one controller tells it (the engine's reason included), becomes
+// the subscriber's failure message; a stop signal ends it after its current
 // exchange, a read among them as on Esc.
 class SubscriberUi : public UserInterface {
 public:
     bool ShowMessageBox(int, const std::string& line1, const std::string& line2) override {
-        if (message.empty()) message = line2.empty() ? line1 : line1 + " " + line2;
+        const std::string text = MessageText(line1, line2, box, reasonTold_);
+        if (message.empty()) message = text;
         answerFlag = false;
         return false;
     }
     bool StopRequested() const override { return Interrupted(); }
     bool EndRequested() const override { return Interrupted(); }
     std::string message;
+    Qrtbox* box = nullptr;
+
+private:
+    uint64_t reasonTold_ = UINT64_MAX;
 };
 
 struct Outcome {
@@ -76,6 +82,7 @@ void CollectOne(const Subscriber& s, ArchiveStore& store, const CollectRequest& 
     SubscriberUi ui;
     Qrtbox box(uint8_t(s.link.address));
     box.ui = &ui;
+    ui.box = &box;
     std::string portWhy;
     if (!OpenLink(s.link, box, ui, &portWhy)) {
         out.message = !ui.message.empty() ? ui.message : portWhy;
@@ -87,7 +94,7 @@ void CollectOne(const Subscriber& s, ArchiveStore& store, const CollectRequest& 
                                                [&](const std::string& l) { out.lines += l + "\n"; });
     out.ok = r.ok;
     out.added = r.added;
-    if (!r.ok) out.message = !ui.message.empty() ? ui.message : box.ErrorText();
+    if (!r.ok) out.message = !ui.message.empty() ? ui.message : OneLine(box.ErrorText());
     CloseLink(box, ui);
 }
 
@@ -148,8 +155,18 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     ProgramSettings settings(WorkFolderPath(folder, kFolderIni));
     settings.Load();
     const std::vector<Subscriber> list = SubscribersOfKind(settings.link, request.subscribers, given);
+    if (list.empty()) {
+        // A list never saved, or emptied: nothing to collect is a failure, not a success of none.
+        const bool ethernet = request.subscribers == "ethernet";
+        const std::string path =
+            ethernet ? settings.EthernetSubscribersIni() : settings.TelephoneSubscribersIni();
+        std::error_code missing;
+        std::fprintf(stderr, "zul: the %s subscriber list %s %s\n", ethernet ? "Ethernet" : "telephone",
+                     path.c_str(), fs::exists(path, missing) ? "holds no subscriber" : "does not exist");
+        return kExitLink;
+    }
     // The store is made (or its schema checked) once before the collections open their own connections.
-    if (!OpenStore(request.location)) return kExitLink;
+    if (!OpenStore(request.location, StoreAccess::kWrite)) return kExitLink;
 
     // Each collection reads into a scratch folder of its own: neither another
     // collection nor the window's reads in the program folder are touched.
@@ -176,7 +193,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
             std::string storeWhy;
             const std::string location =
                 request.location.empty() ? DefaultStorePath(folder) : request.location;
-            std::unique_ptr<ArchiveStore> store = OpenArchiveStore(location, storeWhy);
+            std::unique_ptr<ArchiveStore> store = OpenArchiveStore(location, storeWhy, StoreAccess::kWrite);
             for (size_t i; (i = next++) < list.size();) {
                 Outcome o;
                 if (Interrupted()) o.message = "Сбор архивов в хранилище прерван";
@@ -204,8 +221,9 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
         }
         ok += o.ok ? 1 : 0;
         added += o.added;
-        if (o.ok) std::printf("subscriber\t%s\tok\n%s", list[i].name.c_str(), o.lines.c_str());
-        else std::printf("subscriber\t%s\tfailed\t%s\n%s", list[i].name.c_str(), o.message.c_str(), o.lines.c_str());
+        const std::string head = o.ok ? TabLine({"subscriber", list[i].name, "ok"})
+                                      : TabLine({"subscriber", list[i].name, "failed", OneLine(o.message)});
+        std::printf("%s\n%s", head.c_str(), o.lines.c_str());
         std::fflush(stdout);
         if (terminal) std::fprintf(stderr, "\r%zu / %zu", size_t(completed), list.size());
     }

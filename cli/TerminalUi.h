@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "shell/StopSignals.h"
 #include "shell/UserInterface.h"
 #include "tables/Conffun.h"
+#include "tables/Stringi.h"
 
 namespace zul::cli {
 
@@ -25,20 +27,43 @@ constexpr int kExitOk = 0;
 constexpr int kExitLink = 1;  // the controller could not be reached or refused
 constexpr int kExitUsage = 2;
 
+// A line of TAB-separated fields as every command prints it: in each field TABs,
+// line ends and other control characters are blanks, so that no field (a
+// controller's or a subscriber's name, a message) splits or forges a line.
+inline std::string TabLine(std::initializer_list<std::string> fields) {
+    std::string line;
+    bool first = true;
+    for (const std::string& f : fields) {
+        if (!first) line += '\t';
+        line += BlankedControls(f);
+        first = false;
+    }
+    return line;
+}
+
+// A message as the command line tells it, on one line: its two lines joined by one
+// blank and, when it is the first since `box`'s last exchange failed, the engine's
+// reason (unless the message already gives it: a refusal's text in line 2);
+// `reasonTold` keeps the exchange whose reason was told.
+inline std::string MessageText(const std::string& line1, const std::string& line2, Qrtbox* box,
+                               uint64_t& reasonTold) {
+    std::string text = line1;
+    if (!line2.empty()) text += " " + line2;
+    if (box && box->errorCode != 0 && reasonTold != box->ExchangeCount()) {
+        reasonTold = box->ExchangeCount();
+        const std::string& reason = box->ErrorText();
+        const size_t cut = reason.find(".  ");
+        if (text.find(cut == std::string::npos ? reason : reason.substr(cut + 3)) == std::string::npos)
+            text += " " + reason;
+    }
+    return OneLine(text);
+}
+
 class TerminalUi : public UserInterface {
 public:
     bool ShowMessageBox(int, const std::string& line1, const std::string& line2) override {
         EndProgressLine();
-        std::string text = line1;
-        if (!line2.empty()) text += " " + line2;
-        if (box && box->errorCode != 0 && !ReasonTold()) {
-            reasonTold_ = box->ExchangeCount();
-            // Unless the message already gives it (a refusal's text in line 2).
-            const std::string& reason = box->ErrorText();
-            const size_t cut = reason.find(".  ");
-            if (text.find(cut == std::string::npos ? reason : reason.substr(cut + 3)) == std::string::npos)
-                text += " " + reason;
-        }
+        const std::string text = MessageText(line1, line2, box, reasonTold_);
         std::fprintf(stderr, "%s\n", text.c_str());
         ++shown;
         answerFlag = false;

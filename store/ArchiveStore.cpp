@@ -1,5 +1,8 @@
 #include "store/ArchiveStore.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "measurements/Completeness.h"
 #include "store/PostgresStore.h"
 #include "store/SqliteStore.h"
@@ -8,10 +11,89 @@
 
 namespace zul {
 
-std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why) {
-    if (IsPostgresLocation(location)) return OpenPostgresStore(location, why);
-    return OpenSqliteStore(location, why);
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// "scheme://user:PASSWORD@": the password ends at the '@' before the first '/', as libpq reads it.
+void MaskUriPasswords(std::string& text) {
+    for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
+        const size_t from = at + 3;
+        const size_t end = text.find_first_of("@/\n", from);
+        if (end == std::string::npos || text[end] != '@') continue;
+        const size_t colon = text.find(':', from);
+        if (colon < end) text.replace(colon + 1, end - colon - 1, "***");
+    }
 }
+
+// "password=VALUE" of a connection string (VALUE bare or quoted, blanks around '=')
+// or of a URI's parameters (up to the next '&').
+void MaskKeywordPasswords(std::string& text) {
+    static const std::string kKey = "password";
+    for (size_t i = 0; i + kKey.size() <= text.size(); ++i) {
+        const bool query = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
+        if ((i > 0 && !query && !IsBlank(text[i - 1])) ||
+            !std::equal(kKey.begin(), kKey.end(), text.begin() + long(i),
+                        [](char a, char b) { return std::tolower(uint8_t(b)) == a; }))
+            continue;
+        size_t v = i + kKey.size();
+        while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) ++v;
+        if (v == text.size() || text[v] != '=') continue;
+        ++v;
+        while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) ++v;
+        size_t end = v;
+        if (end < text.size() && text[end] == '\'') {
+            for (++end; end < text.size() && text[end] != '\''; ++end)
+                if (text[end] == '\\') ++end;
+            end = std::min(end + 1, text.size());
+        } else {
+            for (; end < text.size() && !IsBlank(text[end]) && !(query && (text[end] == '&' || text[end] == '#'));
+                 ++end)
+                if (text[end] == '\\') ++end;
+            end = std::min(end, text.size());
+        }
+        text.replace(v, end - v, "***");
+        i = v + 2;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why, StoreAccess access) {
+    std::unique_ptr<ArchiveStore> store =
+        IsPostgresLocation(location) ? OpenPostgresStore(location, access, why) : OpenSqliteStore(location, access, why);
+    if (store && access == StoreAccess::kWrite && store->readOnly()) {
+        why = "the store " + location +
+              " is read-only for this user: it can be listed, checked and exported, not collected into";
+        store.reset();
+    }
+    if (!store) why = StoreMessage(why, location);
+    return store;
+}
+
+std::string StoreMessage(const std::string& text, const std::string& location) {
+    std::string s = text;
+    if (IsPostgresLocation(location)) {
+        // Short ones are left to the patterns: they would blank words of the message.
+        const std::string password = PostgresPassword(location);
+        if (password.size() >= 4)
+            for (size_t at = s.find(password); at != std::string::npos; at = s.find(password, at + 3))
+                s.replace(at, password.size(), "***");
+    }
+    MaskUriPasswords(s);
+    MaskKeywordPasswords(s);
+    return OneLine(s);
+}
+
+bool ArchiveStore::PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
+                              int& added) {
+    added = 0;
+    if (InsertRecords(mac, kind, records, count, added)) return true;
+    added = 0;  // rolled back, whatever the engine had counted before the failure
+    return false;
+}
+
+std::string ArchiveStore::errorText() const { return StoreMessage(error_, location_); }
 
 bool ArchiveStore::FindController(const std::string& mac, StoreController& out) {
     std::vector<StoreController> all;

@@ -1,7 +1,11 @@
 // The archive store: every record ever read from every controller, kept as the
 // bytes the controller sent, so that any period can be given back as the
 // program's own file. One small interface; the engine behind it (an SQLite file
-// today) keeps its queries to itself.
+// or a PostgreSQL database) keeps its queries to itself. What the interface
+// promises holds for both engines alike: `added` counts only what was committed,
+// a text it gives (errorText, the `why` of an open) is one line and never shows a
+// password of the location, and a store that can only be read is opened for
+// reading or refused for a collection in the same words.
 //
 //   std::string why;
 //   std::unique_ptr<ArchiveStore> store = OpenArchiveStore("/home/op/zul/archive-store.sqlite", why);
@@ -64,6 +68,11 @@ struct KindSummary {
     int64_t Last() const { return anyIntact ? last : newest; }
 };
 
+// How a store is opened: for collections (its schema made when missing), or only
+// to be read (list, check, export, reports): no schema transaction, nothing written,
+// so that a file without write permission or a role with SELECT only will do.
+enum class StoreAccess { kWrite, kRead };
+
 class ArchiveStore {
 public:
     virtual ~ArchiveStore() = default;
@@ -77,9 +86,9 @@ public:
     // The records of one or more whole replies, in one transaction: a key already
     // held is left alone, except that an intact record replaces a held one whose
     // check failed (and a damaged copy of it is counted).
-    // `added`: the keys that were not held before. The controller must be known.
-    virtual bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                            int& added) = 0;
+    // `added`: the keys that were not held before, 0 when the transaction failed
+    // (it was rolled back: nothing of it is held). The controller must be known.
+    bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count, int& added);
     // `intactUpTo` bounds `last` (moment kinds: the controller's clock).
     virtual bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out,
                          int64_t intactUpTo = INT64_MAX) = 0;
@@ -92,19 +101,30 @@ public:
     virtual bool BadKeys(const std::string& mac, ArchiveKind kind, size_t limit, int copies,
                          std::vector<int64_t>& out) = 0;
 
-    // Why the last call failed.
-    const std::string& errorText() const { return error_; }
+    // Why the last call failed (one line, passwords masked).
+    std::string errorText() const;
+    // The engine found that this user can only read the store.
+    bool readOnly() const { return readOnly_; }
 
 protected:
+    // The engine's transaction of PutRecords; `added` as it counted.
+    virtual bool InsertRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
+                               int& added) = 0;
     // The controllers held, by MAC: all of them, or the one of `mac` (none when unknown).
     virtual bool QueryControllers(const std::string* mac, std::vector<StoreController>& out) = 0;
     std::string error_;
+    std::string location_;   // as given to the engine's open
+    bool readOnly_ = false;  // set by an open for writing that found no right to write
 };
 
-// The store at `location`: an SQLite file (created when missing) or a
-// "postgresql://" connection URI. Null with `why` when it cannot be opened or its
-// schema is newer than this program's.
-std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why);
+// The store at `location`: an SQLite file (created when missing for kWrite) or a
+// PostgreSQL connection URI or string. Null with `why` when it cannot be opened,
+// its schema is newer than this program's, or (kWrite) it can only be read.
+std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why,
+                                               StoreAccess access = StoreAccess::kWrite);
+// `text` as the store tells it: on one line, every password of a connection URI or
+// string in it (and the password of `location`) as "***".
+std::string StoreMessage(const std::string& text, const std::string& location);
 // The store used without --store: "archive-store.sqlite" in the program folder.
 std::string DefaultStorePath(const std::string& programFolder);
 

@@ -139,14 +139,26 @@ class PostgresStore : public ArchiveStore {
 public:
     ~PostgresStore() override { PQfinish(db_); }
 
-    bool Open(const std::string& location, std::string& why) {
+    bool Open(const std::string& location, StoreAccess access, std::string& why) {
+        location_ = location;
         db_ = PQconnectdb(location.c_str());
         if (!db_ || PQstatus(db_) != CONNECTION_OK) {
-            why = "cannot connect to the PostgreSQL store: " + Trimmed(db_ ? PQerrorMessage(db_) : "out of memory");
+            why = "cannot connect to the PostgreSQL store " + location + ": " +
+                  Trimmed(db_ ? PQerrorMessage(db_) : "out of memory");
             return false;
         }
         // Notices (a table already there and the like) are no business of the user's.
         PQsetNoticeProcessor(db_, [](void*, const char*) {}, nullptr);
+        if (access == StoreAccess::kRead) return OpenToRead(why);
+        // A user who may only read the tables (or a server that only reads) has nothing to make.
+        Result writable(PQexec(db_, "SELECT current_setting('transaction_read_only') = 'on' OR coalesce(NOT ("
+                                    "has_table_privilege(to_regclass('controller'), 'INSERT, UPDATE') AND"
+                                    " has_table_privilege(to_regclass('record'), 'INSERT, UPDATE')), false)"));
+        if (PQresultStatus(writable.get()) != PGRES_TUPLES_OK) return Refused(why, writable);
+        if (std::strcmp(PQgetvalue(writable.get(), 0, 0), "t") == 0) {
+            readOnly_ = true;
+            return true;
+        }
         // One collector at a time makes the schema; the others wait and find it.
         if (!Exec("BEGIN") || !Exec("SELECT pg_advisory_xact_lock(5100510)")) return Refused(why);
         Result has(PQexec(db_, "SELECT to_regclass('store_meta') IS NOT NULL"));
@@ -157,8 +169,7 @@ public:
         const int version = v.rows() ? std::atoi(PQgetvalue(v.get(), 0, 0)) : 0;
         if (version > kSchemaVersion) {
             Exec("ROLLBACK");
-            why = "the store " + std::string(PQdb(db_)) + " has schema version " + std::to_string(version) +
-                  "; this program knows " + std::to_string(kSchemaVersion);
+            why = NewerSchema(version);
             return false;
         }
         if (version == 0 && !Exec(("INSERT INTO store_meta VALUES('schema_version','" + std::to_string(kSchemaVersion) +
@@ -178,8 +189,8 @@ public:
         return Ok(r, PGRES_COMMAND_OK);
     }
 
-    bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                    int& added) override {
+    bool InsertRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
+                       int& added) override {
         added = 0;
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
@@ -339,6 +350,22 @@ private:
         return true;
     }
 
+    std::string NewerSchema(int version) const {
+        return "the store " + std::string(PQdb(db_)) + " has schema version " + std::to_string(version) +
+               "; this program knows " + std::to_string(kSchemaVersion);
+    }
+    // No schema transaction: a session that cannot write checks the schema version.
+    bool OpenToRead(std::string& why) {
+        if (!Exec("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")) return Refused(why);
+        Result v(PQexec(db_, "SELECT value FROM store_meta WHERE name='schema_version'"));
+        if (PQresultStatus(v.get()) != PGRES_TUPLES_OK) return Refused(why, v);
+        const int version = v.rows() ? std::atoi(PQgetvalue(v.get(), 0, 0)) : 0;
+        if (version > kSchemaVersion) {
+            why = NewerSchema(version);
+            return false;
+        }
+        return true;
+    }
     bool Fail(const std::string& why) {
         error_ = why;
         return false;
@@ -361,7 +388,7 @@ private:
         return false;
     }
     bool Refused(std::string& why) {
-        why = "cannot open the PostgreSQL store: " + error_;
+        why = "cannot open the PostgreSQL store " + location_ + ": " + error_;
         Exec("ROLLBACK");
         return false;
     }
@@ -439,10 +466,19 @@ bool IsPostgresLocation(const std::string& location) {
     return true;
 }
 
-std::unique_ptr<ArchiveStore> OpenPostgresStore(const std::string& location, std::string& why) {
+std::unique_ptr<ArchiveStore> OpenPostgresStore(const std::string& location, StoreAccess access, std::string& why) {
     auto store = std::make_unique<PostgresStore>();
-    if (!store->Open(location, why)) return nullptr;
+    if (!store->Open(location, access, why)) return nullptr;
     return store;
+}
+
+std::string PostgresPassword(const std::string& location) {
+    PQconninfoOption* options = PQconninfoParse(location.c_str(), nullptr);
+    std::string password;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val) password = o->val;
+    PQconninfoFree(options);
+    return password;
 }
 
 }  // namespace zul

@@ -1,9 +1,13 @@
 #include "store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+
+#include "tables/Stringi.h"
 
 namespace zul {
 
@@ -66,12 +70,15 @@ public:
         sqlite3_close(db_);
     }
 
-    bool Open(const std::string& path, std::string& why) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            why = "cannot open the store " + path + ": " + sqlite3_errmsg(db_);
-            return false;
+    bool Open(const std::string& path, StoreAccess access, std::string& why) {
+        location_ = path;
+        if (access == StoreAccess::kRead) return OpenToRead(path, why);
+        if (!Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why)) return false;
+        // A file without write permission opens read-only: nothing to make or mend in it.
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            readOnly_ = true;
+            return true;
         }
-        sqlite3_busy_timeout(db_, 10000);  // another collector writing: wait for it
         // Write-ahead journal: a reply's commit costs no disk flush, and a killed
         // collection leaves every committed reply and nothing of the one after.
         if (!Exec("PRAGMA page_size=1024") || !Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
@@ -80,13 +87,11 @@ public:
             why = "cannot open the store " + path + ": " + error_;
             return false;
         }
-        Statement v;
-        v.Prepare(db_, "SELECT value FROM store_meta WHERE name='schema_version'");
-        const int version = v.Step() == SQLITE_ROW ? std::atoi(v.ColText(0).c_str()) : 0;
+        int version = 0;
+        SchemaVersion(version);
         if (version > kSchemaVersion) {
             Exec("ROLLBACK");
-            why = "the store " + path + " has schema version " + std::to_string(version) + "; this program knows " +
-                  std::to_string(kSchemaVersion);
+            why = NewerSchema(path, version);
             return false;
         }
         if (version == 0 &&
@@ -115,8 +120,8 @@ public:
         return Done(s);
     }
 
-    bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                    int& added) override {
+    bool InsertRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
+                       int& added) override {
         added = 0;
         int64_t id = 0;
         if (!ControllerId(mac, id) || !Done(Prepared("BEGIN IMMEDIATE"))) return false;
@@ -251,6 +256,65 @@ public:
     }
 
 private:
+    bool Connect(const std::string& name, int flags, std::string& why) {
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            why = "cannot open the store " + location_ + ": " + sqlite3_errmsg(db_);
+            return false;
+        }
+        sqlite3_busy_timeout(db_, 10000);  // another collector writing: wait for it
+        return true;
+    }
+    // The schema version held (0 for none); the result code of the query.
+    int SchemaVersion(int& version) {
+        Statement v;
+        v.Prepare(db_, "SELECT value FROM store_meta WHERE name='schema_version'");
+        const int rc = v.get() ? v.Step() : sqlite3_errcode(db_);
+        version = rc == SQLITE_ROW ? std::atoi(v.ColText(0).c_str()) : 0;
+        return rc;
+    }
+    static std::string NewerSchema(const std::string& path, int version) {
+        return "the store " + path + " has schema version " + std::to_string(version) + "; this program knows " +
+               std::to_string(kSchemaVersion);
+    }
+    // No schema transaction, no journal change, nothing written: a connection that
+    // only checks the schema version and refuses to write (query_only). One that may
+    // write the file and its folder takes the journal's index as any collection does
+    // and removes it at its close. A file this user cannot write, with no collection
+    // writing it (no journal beside it), is read as it stands: a read-only
+    // connection would make the journal and its index, owned by this user, and leave
+    // them behind for the owner's next collection, which could not write them. With
+    // a journal there, its index serves read-only.
+    bool OpenToRead(const std::string& path, std::string& why) {
+        std::error_code ec;
+        const std::string folder = std::filesystem::absolute(path, ec).parent_path().string();
+        const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
+        const bool journal = std::filesystem::exists(path + "-wal", ec);
+        const bool opened = writable ? Connect(path, SQLITE_OPEN_READWRITE, why) && Exec("PRAGMA query_only=ON")
+                            : journal ? Connect(path, SQLITE_OPEN_READONLY, why)
+                                      : Connect("file:" + UriPath(path) + "?immutable=1",
+                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why);
+        int version = 0;
+        const int rc = opened ? SchemaVersion(version) : SQLITE_ERROR;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            if (opened || why.empty()) why = "cannot open the store " + path + ": " + sqlite3_errmsg(db_);
+            return false;
+        }
+        if (version > kSchemaVersion) {
+            why = NewerSchema(path, version);
+            return false;
+        }
+        return true;
+    }
+    static std::string UriPath(const std::string& path) {
+        std::string out;
+        for (char c : path) {
+            if (c == '%' || c == '?' || c == '#') out += Sprintf("%%%02X", unsigned(uint8_t(c)));
+            else out += c;
+        }
+        return out;
+    }
     bool Fail(const std::string& why) {
         error_ = why;
         return false;
@@ -345,9 +409,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ArchiveStore> OpenSqliteStore(const std::string& path, std::string& why) {
+std::unique_ptr<ArchiveStore> OpenSqliteStore(const std::string& path, StoreAccess access, std::string& why) {
     auto store = std::make_unique<SqliteStore>();
-    if (!store->Open(path, why)) return nullptr;
+    if (!store->Open(path, access, why)) return nullptr;
     return store;
 }
 

@@ -116,4 +116,39 @@ std::string FileBaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string BlankedControls(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = uint8_t(utf8[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < utf8.size() && uint8_t(utf8[i + 1]) >= 0x80 && uint8_t(utf8[i + 1]) <= 0x9F) {
+            out += ' ';  // U+0080..U+009F
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string OneLine(const std::string& utf8) {
+    std::string joined;
+    joined.reserve(utf8.size());
+    bool afterBreak = false;
+    for (char c : utf8) {
+        const bool blank = c == ' ' || c == '\t';
+        if (c == '\n' || c == '\r') {
+            while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t')) joined.pop_back();
+            afterBreak = true;
+        } else if (!(afterBreak && blank)) {
+            if (afterBreak && !joined.empty()) joined += ' ';
+            afterBreak = false;
+            joined += c;
+        }
+    }
+    return BlankedControls(joined);
+}
+
 }  // namespace zul

@@ -65,4 +65,11 @@ std::string Sprintf(const char* fmt, Args... args) {
 // The last component of a '/'-separated path.
 std::string FileBaseName(const std::string& path);
 
+// UTF-8 text with every control character (C0, DEL, C1: TAB and line ends among
+// them) a blank, one blank per character: a field of a TAB-separated line.
+std::string BlankedControls(const std::string& utf8);
+// A message on one line: each line break with the blanks and TABs around it one
+// blank (none at the end), every other control character a blank.
+std::string OneLine(const std::string& utf8);
+
 }  // namespace zul

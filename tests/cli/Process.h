@@ -57,7 +57,9 @@ struct RunResult {
 // the rest of its descriptors as the test has them (the pipes close on exec).
 class Process {
 public:
-    Process(const std::string& program, const std::vector<std::string>& args) {
+    // `unprivileged`: run as nobody (65534) when the test runs as root, so that file
+    // permissions hold for the program as they do for a user (through setpriv).
+    Process(const std::string& program, const std::vector<std::string>& args, bool unprivileged = false) {
         int o[2], e[2];
         if (::pipe2(o, O_CLOEXEC) != 0) return;
         if (::pipe2(e, O_CLOEXEC) != 0) {
@@ -65,16 +67,20 @@ public:
             ::close(o[1]);
             return;
         }
+        // As nobody: setpriv drops the user, the group and the supplementary groups.
+        std::vector<std::string> all;
+        if (unprivileged && ::geteuid() == 0) all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        all.push_back(program);
+        all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, o[1], 1);
         posix_spawn_file_actions_adddup2(&actions, e[1], 2);
         pid_t pid = -1;
-        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
         posix_spawn_file_actions_destroy(&actions);
         ::close(o[1]);
         ::close(e[1]);
@@ -171,8 +177,9 @@ private:
 
 // The time-out only guards against a hang: a run under the sanitizers on a loaded
 // machine can take ten times its usual second or two.
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 60000) {
-    Process p(program, args);
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 60000,
+                            bool unprivileged = false) {
+    Process p(program, args, unprivileged);
     return p.Wait(timeoutMs);
 }
 

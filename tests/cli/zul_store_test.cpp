@@ -13,6 +13,7 @@
 
 #include "cli/Process.h"
 #include "cli/StoppedSim.h"
+#include "core/support/PgServer.h"
 
 namespace zul::test {
 namespace {
@@ -319,6 +320,85 @@ TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {
     RunResult mended = Local({"store", "check", "--store", store});
     EXPECT_EQ(mended.status, 0) << mended.out;
     EXPECT_NE(mended.out.find("invalid: 0\ngaps: 0"), std::string::npos) << mended.out;
+}
+
+// A store this user may only read: an SQLite file without write permission, in a
+// folder the user may write or not (run as nobody when the test runs as root, whom
+// permissions do not bind), and a PostgreSQL role granted SELECT only. It is
+// listed, checked and exported as its owner sees it; a collection into it is
+// refused in words that name it.
+TEST_F(ZulStore, AReadOnlyStoreIsListedCheckedAndExportedButNotCollectedInto) {
+    Start(1);
+    fs::create_directories(dir / "out");
+    fs::permissions(dir / "out", fs::perms::all);
+    struct Case {
+        std::string owner, reader;
+        fs::perms folder;  // SQLite: the file's folder after the collection
+        std::string db;    // PostgreSQL: the database, read by the role "reader"
+    };
+    std::vector<Case> cases;
+    for (fs::perms mode : {fs::perms::all, fs::perms(0555)}) {
+        const fs::path f = dir / ("folder" + std::to_string(int(mode)));
+        fs::create_directories(f);
+        cases.push_back({(f / "s.sqlite").string(), (f / "s.sqlite").string(), mode, ""});
+    }
+    test::PgServer& pg = test::PgServer::Shared();
+    if (pg.installed()) {
+        ASSERT_TRUE(pg.running()) << pg.why();
+        const std::string db = pg.CreateDatabase(), uri = pg.Uri(db);
+        cases.push_back({uri, "postgresql://reader" + uri.substr(uri.find('@')), {}, db});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        ASSERT_EQ(Zul({"collect", "--store", c.owner, "--kinds", "meas,diag"}).status, 0);
+        if (c.db.empty()) {
+            fs::permissions(c.owner, fs::perms(0444));
+            fs::permissions(fs::path(c.owner).parent_path(), c.folder);
+        } else {
+            pg.Query(c.db, "CREATE ROLE reader LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader");
+        }
+        RunResult owned = Local({"store", "list", "--store", c.owner});
+        ASSERT_EQ(owned.status, 0) << owned.err;
+        const std::string file = (dir / "out" / (std::to_string(&c - cases.data()) + ".mch")).string();
+        const std::vector<std::string> runs[] = {
+            {"store", "list", "--store", c.reader},
+            {"store", "check", "--store", c.reader},
+            {"store", "export", owned.out.substr(0, 17), "meas", "--period", "2024-03-15 00:00:00",
+             "2024-03-15 12:00:00", "-o", file, "--store", c.reader},
+            Link({"collect", "--store", c.reader}),
+        };
+        for (const std::vector<std::string>& args : runs) {
+            RunResult r = RunProgram(ZUL_BIN, args, 60000, true);
+            const bool collect = args[0] != "store";
+            EXPECT_EQ(r.status, collect ? 1 : 0) << args[1] << ": " << r.err;
+            if (args[1] == "list") EXPECT_EQ(r.out, owned.out);
+            if (collect) EXPECT_NE(r.err.find("the store " + c.reader + " is read-only"), std::string::npos) << r.err;
+        }
+        EXPECT_GT(fs::file_size(file), 905u);
+        if (!c.db.empty()) continue;
+        // Nothing left beside the file that the owner's next collection could not write.
+        EXPECT_FALSE(fs::exists(c.owner + "-shm"));
+        fs::permissions(fs::path(c.owner).parent_path(), fs::perms::all);
+    }
+}
+
+// Connection strings that libpq refuses in two lines, or by echoing them: one line
+// each, the password masked.
+TEST_F(ZulStore, StoreMessagesAreOneLineAndShowNoPassword) {
+    Start(1);
+    for (const char* location : {
+             "postgresql://zul:s3cretpw@127.0.0.1:1/zul",
+             "postgresql://zul:s3cretpw@[::1/zul",
+             "postgresql://zul@127.0.0.1:1/zul?password=s3cretpw",
+             "host=127.0.0.1 port=1 user=zul password='s3cretpw x'",
+         }) {
+        SCOPED_TRACE(location);
+        RunResult r = Local({"store", "list", "--store", location});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.find("s3cretpw"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("***"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

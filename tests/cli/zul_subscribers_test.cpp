@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -76,6 +77,14 @@ protected:
         EXPECT_TRUE(sims.back()->StartTcp());
         return *sims.back();
     }
+    // One that refuses every request (device code 26, no access).
+    sim::Qrtsim& AddRefusingSim(uint32_t seed) {
+        sim::Faults f;
+        f.refuse.times = -1;
+        f.refuseCode = 26;
+        AddSim(seed).SetFaults(f);
+        return *sims.back();
+    }
     // The Ethernet subscriber list, through the program's own writer.
     void WriteList(const std::vector<std::pair<std::string, uint16_t>>& subscribers) {
         ProgramSettings settings(WorkFolderPath(dir.string() + "/", kFolderIni));
@@ -100,11 +109,7 @@ protected:
 TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
     AddSim(11);
     AddSim(12);
-    sim::Qrtsim& refusing = AddSim(13);
-    sim::Faults f;
-    f.refuse.times = -1;
-    f.refuseCode = 26;
-    refusing.SetFaults(f);
+    sim::Qrtsim& refusing = AddRefusingSim(13);
     WriteList({{"1 Узел", sims[0]->tcpPort()},
                {"2 Узел", sims[1]->tcpPort()},
                {"3 отказ", refusing.tcpPort()},
@@ -264,6 +269,82 @@ TEST_F(ZulSubscribers, TwoCollectionsAtOnceNeitherDoubleNorLose) {
         EXPECT_EQ(listShared.out, listAlone.out);
         EXPECT_EQ(Lines(listShared.out).size(), 9u) << listShared.out;
     }
+}
+
+// A list never saved, one saved empty: a failure that says which list and where.
+TEST_F(ZulSubscribers, AMissingOrEmptyListIsAFailureThatNamesIt) {
+    const std::string ini = WorkFolderPath(dir.string() + "/", kFolderIni) + "/";
+    struct Case {
+        const char* kind;
+        bool saved;
+        const char* says;
+    } cases[] = {
+        {"phone", false, "fon_abonents.ini does not exist"},
+        {"ethernet", false, "ethr_abonents.ini does not exist"},
+        {"ethernet", true, "ethr_abonents.ini holds no subscriber"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        if (c.saved) std::ofstream(ini + "ethr_abonents.ini") << "[ETHERNET_CONN_PAR]\nusers_num=0\n";
+        RunResult r = RunProgram(ZUL_BIN, {"collect", "--subscribers", c.kind, "--store", (dir / "s.sqlite").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(ini + c.says), std::string::npos) << r.err;
+    }
+}
+
+// A subscriber's name and a controller's (table 5) with TABs, a line end and a
+// control character print them as blanks, so that every line keeps its cells; a
+// failed subscriber's line gives the cause as a collection of that controller alone
+// tells it.
+TEST_F(ZulSubscribers, NamesPrintControlCharactersAsBlanksAndFailuresKeepTheirCause) {
+    sim::Qrtsim& named = AddSim(51);
+    std::string name = "N\tM\nforged\x01x";
+    name.resize(20, ' ');
+    ASSERT_TRUE(named.SetField(5, 0, std::vector<uint8_t>(name.begin(), name.end())));
+    sim::Qrtsim& refusing = AddRefusingSim(52);
+    WriteList({{"1\tforged\x02name", named.tcpPort()}, {"2 отказ", refusing.tcpPort()}});
+    RunResult r = RunProgram(ZUL_BIN, Collect((dir / "s.sqlite").string(), "1"), 120000);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0], "subscriber\t1 forged name\tok");
+    EXPECT_EQ(lines[1], "controller\t02:5A:55:4C:00:33\tN M forged x");
+    for (size_t i = 2; i < 5; ++i) EXPECT_EQ(Cells(lines[i]).size(), 5u) << lines[i];
+    RunResult alone = RunProgram(ZUL_BIN, {"--tcp", TcpAddress(refusing), "--send-pause-ms", "0", "--reply-timeout-ms",
+                                           "1000", "collect", "--store", (dir / "s.sqlite").string()});
+    ASSERT_EQ(Lines(alone.err).size(), 1u) << alone.err;
+    EXPECT_EQ(Cells(lines[5]), (std::vector<std::string>{"subscriber", "2 отказ", "failed", Lines(alone.err)[0]}));
+}
+
+// The store's file may grow only so far (a full disk, as a file size limit): the
+// collection fails part-way through a kind, and what it says it added, per kind
+// and in the summary, is what the file holds as sqlite3 reads it.
+TEST_F(ZulSubscribers, ACollectionCutByAFullStoreCountsOnlyWhatWasCommitted) {
+    AddSim(41);
+    WriteList({{"A", sims[0]->tcpPort()}});
+    const std::string store = (dir / "s.sqlite").string();
+    std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", ZUL_BIN};
+    for (const std::string& a : Collect(store, "1")) args.push_back(a);
+    RunResult r = RunProgram("/bin/sh", args, 120000);
+    EXPECT_EQ(r.status, 1) << r.err;
+    Block b = Blocks(r.out)["A"];
+    EXPECT_EQ(b.status.back().rfind("Ошибка записи в хранилище архивов ", 0), 0u) << r.out;
+    std::map<std::string, std::string> held;
+    RunResult q = RunProgram("/usr/bin/sqlite3",
+                             {"-separator", "\t", store, "SELECT kind, count(*) FROM record GROUP BY kind"});
+    for (const std::string& line : Lines(q.out)) held[Cells(line)[0]] = Cells(line)[1];
+    long total = 0;
+    ASSERT_EQ(b.lines.size(), 4u) << r.out;
+    for (size_t i = 1; i < b.lines.size(); ++i) {
+        const std::vector<std::string> c = Cells(b.lines[i]);
+        EXPECT_EQ(c[1], held.count(c[0]) ? held[c[0]] : "0") << b.lines[i];
+        EXPECT_EQ(c[1], c[2]) << b.lines[i];
+        total += std::stol(c[1]);
+    }
+    EXPECT_GT(total, 0) << "the limit leaves room for the first commits";
+    EXPECT_NE(r.err.find("records added: " + std::to_string(total) + ";"), std::string::npos) << r.err;
 }
 
 }  // namespace
