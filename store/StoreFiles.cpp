@@ -43,6 +43,13 @@ bool LoadStoredPeriod(ArchiveStore& store, const std::string& mac, ArchiveKind k
     RestoreImage(out.controller, out.image);
     int64_t from = SecondsOfPacked(start.data()), to = SecondsOfPacked(end.data());
     const ArchiveKindInfo& k = KindInfo(kind);
+    PackedDateTime first = start, last = end;
+    KindSummary held;
+    if (k.periodBytes < 6 && store.Summary(mac, kind, held) && held.held > 0) {
+        // As a direct read clips hours and days to what the controller holds: to what is held.
+        if (from < held.first) first = ToPacked(double(held.first) / double(kDay));
+        if (to > held.Last()) last = ToPacked(double(held.Last()) / double(kDay));
+    }
     if (k.periodBytes < 6) {
         // Whole hours or days: the records of the units the ends fall in.
         const int64_t unit = k.periodBytes == 4 ? kHour : kDay;
@@ -54,7 +61,7 @@ bool LoadStoredPeriod(ArchiveStore& store, const std::string& mac, ArchiveKind k
     uint32_t invalid = 0;
     out.records = Concatenated(records, k.recordSize, invalid);
     out.count = uint32_t(records.size());
-    out.header = BuildArchiveHeader(kind, out.image, out.controller.address, builtAt, start.data(), end.data(),
+    out.header = BuildArchiveHeader(kind, out.image, out.controller.address, builtAt, first.data(), last.data(),
                                     out.count);
     return true;
 }

@@ -140,6 +140,10 @@ TEST_F(ZulStore, ExportEqualsTheDirectReadOfThePeriod) {
         {"hour", {"archive", "hour", "--from", "2024-03-13 10", "--to", "2024-03-14 10"}, "2024-03-13 10",
          "2024-03-14 10", ".hch"},
         {"day", {"archive", "day", "--from", "2024-03-13", "--to", "2024-03-14"}, "2024-03-13", "2024-03-14", ".dch"},
+        // Beyond what is held at both ends: clipped as a direct read clips to what the controller holds.
+        {"hour", {"archive", "hour", "--from", "2024-03-01 00", "--to", "2024-03-20 00"}, "2024-03-01 00",
+         "2024-03-20 00", ".hch"},
+        {"day", {"archive", "day", "--from", "2024-03-01", "--to", "2024-03-20"}, "2024-03-01", "2024-03-20", ".dch"},
         {"clb", {"archive", "clb", "--period", "2024-03-12 00:00:00", "2024-03-15 12:00:00"}, "2024-03-12 00:00:00",
          "2024-03-15 12:00:00", ".clb"},
         {"diag", {"events", "diag", "--period", "2024-03-12 13:00:00", "2024-03-15 11:00:00"}, "2024-03-12 13:00:00",
