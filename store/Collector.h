@@ -97,6 +97,7 @@ private:
     int64_t since_ = 0;
     bool sinceSet_ = false;
     bool clockRead_ = false, oldestRead_ = false;
+    bool clockBackTold_ = false;  // "Часы контроллера переведены назад" said (once a collection)
     int mendLeft_;  // damaged records this collection may still ask for again
 };
 

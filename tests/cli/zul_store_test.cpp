@@ -297,6 +297,16 @@ TEST_F(ZulStore, RecordsOverwrittenBeforeTheCollectionAreNamed) {
     EXPECT_EQ(Kinds(later.out)["meas"][2], "2024-03-13 12:00:00");
 }
 
+// The controller's clock set back behind the newest record held: said once, with both readings.
+TEST_F(ZulStore, AClockSetBackIsToldOnce) {
+    Start(2);
+    ASSERT_EQ(Zul({"collect", "--store", store, "--kinds", "meas,hour", "--since", "2024-03-15 06:00:00"}).status, 0);
+    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 10, 0, 0)));
+    RunResult back = Zul({"collect", "--store", store, "--kinds", "meas,hour"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.err, "Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 10:00:00\n");
+}
+
 TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {
     Start(2, 0.05);
     RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", "2024-03-15 06:00:00"});
