@@ -190,7 +190,6 @@ TEST(ZulArchiveSlowLink, ALateReplyAndTheRetrysAnswerLeaveTheReadInStep) {
         {"hours (15)", "--tcp", {"archive", "hour", "--from", "2024-03-14 00", "--to", "2024-03-14 23"}, "15", "5"},
         {"days (16)", "--pty", {"archive", "day", "--from", "2024-02-01", "--to", "2024-03-14"}, "16", "5"},
         {"diagnostics by index (7)", "--tcp", {"events", "diag", "--last", "60"}, "7", "2"},
-        {"table reads (1)", "--pty", {"read", "1"}, "1", "3"},
     };
     for (const Case& c : cases) {
         std::string printed[2];

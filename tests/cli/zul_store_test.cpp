@@ -242,10 +242,9 @@ TEST_F(ZulStore, ADamagedDateNeverDecidesWhereTheNextCollectionStarts) {
         const char* what;
         int skip;           // command-8 replies before the damaged one
         const char* last;   // LAST after the first collection
-        const char* added;  // NEW of the collection three hours later
     } cases[] = {
-        {"the newest record", 60, "2024-03-15 11:57:00", "60"},
-        {"a record in the middle", 30, "2024-03-15 12:00:00", "60"},
+        {"the newest record", 60, "2024-03-15 11:57:00"},
+        {"a record in the middle", 30, "2024-03-15 12:00:00"},
     };
     for (const Case& c : cases) {
         Start(2);
@@ -259,7 +258,7 @@ TEST_F(ZulStore, ADamagedDateNeverDecidesWhereTheNextCollectionStarts) {
         sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 15, 0, 0)));
         RunResult later = Zul({"collect", "--store", store, "--kinds", "meas"});
         ASSERT_EQ(later.status, 0) << later.err;
-        EXPECT_EQ(Kinds(later.out)["meas"][0], c.added) << c.what;
+        EXPECT_EQ(Kinds(later.out)["meas"][0], "60") << c.what;  // three hours, and no record twice
         EXPECT_EQ(Kinds(later.out)["meas"][3], "2024-03-15 15:00:00") << c.what;
         if (c.skip == 60) {  // the damaged newest record came again, intact, in its place
             const std::string period[] = {"--period", "2024-03-15 11:00:00", "2024-03-15 13:00:00", "-o"};
