@@ -1,5 +1,7 @@
 #include "cli/ArchiveCommand.h"
 
+#include "cli/OutputFile.h"
+
 #include <cstdio>
 
 #include "cli/CliDates.h"
@@ -155,13 +157,15 @@ int RunArchiveCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string
             return usage(unit == kUnitHour ? "hours as \"YYYY-MM-DD HH\"" : "days as \"YYYY-MM-DD\"");
     }
     if (argumentsOnly) return 0;
+    const std::string path = out.empty() ? out : WithExtension(out, ChromFileExtension(kind));
+    if (!path.empty() && !OutputCanBeMade(path, ui)) return kFail;
 
     // What the window holds before an archive read: identity and the base tables.
     if (!IdentifyFirst(io, ui)) return kFail;
     MemoryStatusBar bar;
     OrderAnswerUi answers(ui, yes);
-    ChromFetch fetch(io, answers, &bar, SystemClock::Instance(),
-                     ChooseProgramFolder(ProgramFolderSourcesFromEnvironment("")));
+    const std::string programFolder = ChooseProgramFolder(ProgramFolderSourcesFromEnvironment(""));
+    ChromFetch fetch(io, answers, &bar, SystemClock::Instance(), programFolder);
     ChromFetchResult r;
     bool fetched;
     if (byPeriod) {
@@ -186,9 +190,11 @@ int RunArchiveCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string
     if (!fetched) return kFail;
     if (out.empty()) {
         std::fputs(ShowText(kind, r.header, r.records.data(), r.header.RecordCount()).c_str(), stdout);
-    } else if (!WriteArchiveFile(WithExtension(out, ChromFileExtension(kind)), r.header, r.records.data(),
-                                 r.records.size())) {
-        ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", "");
+    } else if (!WriteOrKeep(path,
+                            [&](const std::string& p) {
+                                return WriteArchiveFile(p, r.header, r.records.data(), r.records.size());
+                            },
+                            WorkFolderPath(programFolder, ChromWorkFolder(kind)), ui)) {
         return kFail;
     }
     if (r.end == ReadEnd::kStopped) ui.ShowMessageBox(kMsgPlain, ChromReadTitle(kind), "прочитаны не полностью");

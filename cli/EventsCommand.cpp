@@ -1,5 +1,7 @@
 #include "cli/EventsCommand.h"
 
+#include "cli/OutputFile.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,12 +75,15 @@ int RunEventsCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
          !ParseMoment(a2, period.endDate, period.endHour, period.endMinute, period.endSecond)))
         return Usage("dates as \"YYYY-MM-DD HH:MM:SS\"");
     if (argumentsOnly) return kOk;
+    const std::string path = out.empty() ? out : WithExtension(out, archive == kEventsIntervention ? ".aud" : ".ala");
+    if (!path.empty() && !OutputCanBeMade(path, ui)) return kFail;
 
     // What the window holds before an archive read: identity and the base tables.
     if (!IdentifyFirst(io, ui)) return kFail;
     MemoryStatusBar bar;
     // The scratch file goes where the window's would: into the program folder.
-    EventFetch fetch(io, ui, &bar, SystemClock::Instance(), ChooseProgramFolder(ProgramFolderSourcesFromEnvironment("")));
+    const std::string programFolder = ChooseProgramFolder(ProgramFolderSourcesFromEnvironment(""));
+    EventFetch fetch(io, ui, &bar, SystemClock::Instance(), programFolder);
     EventFetchResult r;
     bool fetched;
     if (how == kPeriod) {
@@ -125,8 +130,9 @@ int RunEventsCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
     if (!whole.gaps.empty()) std::fputs(CompletenessText(whole).c_str(), stderr);
     if (out.empty()) {
         std::fputs(text.c_str(), stdout);
-    } else if (!WriteFileAtomically(WithExtension(out, archive == kEventsIntervention ? ".aud" : ".ala"), bytes)) {
-        ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", "");
+    } else if (!WriteOrKeep(path, [&](const std::string& p) { return WriteFileAtomically(p, bytes); },
+                            WorkFolderPath(programFolder, archive == kEventsIntervention ? kFolderAudFiles : kFolderAlaFiles),
+                            ui)) {
         return kFail;
     }
     // Stopped by Ctrl+C: the window says nothing after Esc, the command line says the read is short.

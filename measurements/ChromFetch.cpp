@@ -88,6 +88,15 @@ const char* ChromRefusalLine(ChromTableKind kind) {
     }
 }
 
+WorkFolder ChromWorkFolder(ChromTableKind kind) {
+    switch (ChromTwin(kind)) {
+    case kChromHourly: return kFolderHourData;
+    case kChromDaily: return kFolderDayData;
+    case kChromCalibration: return kFolderCalibrArhiv;
+    default: return kFolderMomData;
+    }
+}
+
 AverageRangeRequest::AverageRangeRequest(int unit, uint8_t instrument, const uint8_t* start, const uint8_t* end)
     : unit_(unit), instrument_(instrument), check_(unit, start, end) {
     std::memcpy(end_, end, size_t(Width(unit)));

@@ -22,6 +22,7 @@
 #include "events/ArchiveRequests.h"
 #include "measurements/AverageRange.h"
 #include "measurements/ChromRecords.h"
+#include "shell/Folders.h"
 #include "tables/ArchiveHeader.h"
 
 namespace zul {
@@ -44,6 +45,8 @@ struct ChromFetchResult {
 ArchiveKind ChromArchiveKind(ChromTableKind kind);
 // The table of an archive kind other than the event kinds (its inverse).
 ChromTableKind ChromKindOfArchive(ArchiveKind kind);
+// The working folder of the kind's files (MOMDATA, HOURDATA, DAYDATA, the calibrations').
+WorkFolder ChromWorkFolder(ChromTableKind kind);
 // "Измерительные данные", "Часовые данные хроматографа из архива", ...
 const char* ChromReadTitle(ChromTableKind kind);
 ArchiveReadTexts ChromReadTexts(ChromTableKind kind);

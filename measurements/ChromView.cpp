@@ -29,15 +29,6 @@ namespace {
 constexpr int kDateWidth = 70;
 constexpr int kValueWidth = 78;
 
-WorkFolder FolderOf(ChromTableKind kind) {
-    switch (ChromTwin(kind)) {
-    case kChromHourly: return kFolderHourData;
-    case kChromDaily: return kFolderDayData;
-    case kChromCalibration: return kFolderCalibrArhiv;
-    default: return kFolderMomData;
-    }
-}
-
 QString FileFilter(ChromTableKind kind) {
     const QString ext = QString::fromLatin1(ChromFileExtension(kind) + 1);
     return QStringLiteral("DataFiles (*.%1)|*.%1").arg(ext);
@@ -133,7 +124,7 @@ void TChromView::ShowStatus() {
 
 void TChromView::SaveWorkbook() {
     const uint8_t* first = table_->RecordCount() ? table_->Record(0) : nullptr;
-    const QString folder = QString::fromStdString(WorkFolderPath(FolderOf(kind_)));
+    const QString folder = QString::fromStdString(WorkFolderPath(ChromWorkFolder(kind_)));
     const QString preset =
         folder + "/" + QString::fromStdString(ChromWorkbookName(kind_, header_.Address(), first));
     // The proposed name repeats for reads that start on the same day: an existing
@@ -160,7 +151,7 @@ void TChromView::SaveFile() { SaveRecordsFile(*this, kind_, header_, records_.da
 bool SaveRecordsFile(TArchiveView& view, ChromTableKind kind, const ArchiveFileHeader& header, const uint8_t* records,
                      size_t count) {
     const uint8_t* first = count ? records : nullptr;
-    const QString folder = QString::fromStdString(WorkFolderPath(FolderOf(kind)));
+    const QString folder = QString::fromStdString(WorkFolderPath(ChromWorkFolder(kind)));
     SaveFileRequest r;
     r.folder = folder;
     r.filter = FileFilter(kind);
@@ -178,7 +169,7 @@ bool SaveRecordsFile(TArchiveView& view, ChromTableKind kind, const ArchiveFileH
 }
 
 bool OpenChromFile(ChromTableKind kind, const TableImage& image, const QString& given, QWidget* parent) {
-    const QString folder = QString::fromStdString(WorkFolderPath(FolderOf(kind)));
+    const QString folder = QString::fromStdString(WorkFolderPath(ChromWorkFolder(kind)));
     const QString path = given.isEmpty() ? ChooseArchiveFile(parent, folder, FileFilter(kind)) : given;
     if (path.isEmpty()) return false;
     ArchiveFileData data;

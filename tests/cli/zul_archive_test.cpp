@@ -216,6 +216,38 @@ TEST(ZulArchiveSlowLink, ALateReplyAndTheRetrysAnswerLeaveTheReadInStep) {
     fs::remove_all(dir);
 }
 
+// -o where the file cannot be made is told before anything is sent; a file that
+// cannot be written after the read (a folder in its place) keeps the records in the
+// program folder and says where. Run as a user would be (as nobody under root).
+TEST_F(ZulArchive, AnOutputThatCannotBeWrittenLosesNoRead) {
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    fs::create_directories(dir / "taken.dch");
+    struct Case {
+        const char* out;
+        const char* told;  // after "Ошибка открытия файла DIR/"
+        bool read;
+    } cases[] = {
+        {"locked/d", "locked/d.dch: нет прав на запись\n", false},
+        {"missing/d", "missing/d.dch: папка не существует\n", false},
+        {"taken", "taken.dch: на этом месте папка; записи сохранены в файле ", true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = sim->stats().framesSeen;
+        const RunResult r = RunProgram(ZUL_BIN, {"--tcp", tcp, "--send-pause-ms", "0", "archive", "day", "--from",
+                                                 "2024-03-10", "--to", "2024-03-14", "-o", (dir / c.out).string()},
+                                       60000, true);
+        EXPECT_EQ(r.status, 1) << c.out;
+        EXPECT_EQ(r.err.rfind("Ошибка открытия файла " + (dir / c.told).string(), 0), 0u) << r.err;
+        EXPECT_EQ(sim->stats().framesSeen > before, c.read) << c.out;
+        if (!c.read) continue;
+        const std::string kept = r.err.substr(r.err.rfind(' ') + 1, r.err.size() - r.err.rfind(' ') - 2);
+        EXPECT_EQ(Local({"show", kept}).status, 0) << kept;
+    }
+}
+
 // The moisture meter's archives with --moisture: rows printed, files written under
 // their own extension and magic, shown again the same; refused as chromatograph files.
 TEST_F(ZulArchive, MoistureMeterArchives) {
