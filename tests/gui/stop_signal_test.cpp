@@ -1,7 +1,6 @@
-// A stop signal while the main window holds a direct line: the exchange under way
-// runs to its end, no other is begun, every loop returns and the window closes the
-// ordinary way, which leaves the line open to others (exclusive mode cleared, lock
-// released).
+// A stop signal while the main window holds a direct line: every loop returns and the
+// window closes the ordinary way, which leaves the line open to others (exclusive mode
+// cleared, lock released).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -24,19 +23,6 @@ using namespace zul;
 namespace {
 
 constexpr int kPort = 100;
-
-// The signal, raised the moment the first request has gone out.
-class SignalOnFirstRequest : public ExchangeObserver {
-public:
-    explicit SignalOnFirstRequest(int sig) : sig_(sig) {}
-    void OnExchangeEvent(const ExchangeEvent& e) override {
-        if (e.kind == ExchangeEvent::kRequest && requests++ == 0) ::raise(sig_);
-    }
-    int requests = 0;
-
-private:
-    int sig_;
-};
 
 // 1 when the device is in exclusive mode (root opens it all the same and asks),
 // 0 when it is not and nobody holds its lock, -1 otherwise.
@@ -64,9 +50,6 @@ private slots:
     void closesTheWindowAndFreesTheLine() {
         QFETCH(int, signal);
         sim::Qrtsim controller;
-        sim::Faults silent;
-        silent.silence.times = -1;
-        controller.SetFaults(silent);
         QVERIFY(controller.StartPty());
         const std::string device = controller.ptyDevice();
         SetPortDevicePath(kPort, device);
@@ -79,26 +62,14 @@ private slots:
         box.portNumber = kPort;
         box.baudRate = 38400;
         box.openPerExchange = 0;
-        box.replyTimeoutMs = 1500;
-        box.attempts = 1;
         QVERIFY(box.OpenPort());
         QCOMPARE(ExclusiveMode(device), 1);
-        SignalOnFirstRequest raiser(signal);
-        box.observer = &raiser;
-        uint32_t first = 0, second = 0;
-        QTimer::singleShot(0, &window, [&box, &first, &second] {
-            const uint8_t table0[3] = {0, 0, 18};
-            box.Exchange(1, table0, 3, 0);
-            first = box.errorCode;
-            box.Exchange(1, table0, 3, 0);
-            second = box.errorCode;
-        });
+        // The engine's part (the exchange under way ends, no other begins) has its own
+        // test; here the window's: every loop returns and the ordinary closing runs.
+        QTimer::singleShot(0, &window, [signal] { ::raise(signal); });
         QTimer::singleShot(60000, &window, [] { QCoreApplication::exit(-1); });  // a hang fails
         window.show();
         QCOMPARE(RunMainWindow(window), 128 + signal);
-        QCOMPARE(first, uint32_t(kErrNoReply));
-        QCOMPARE(second, uint32_t(kErrAborted));
-        QCOMPARE(raiser.requests, 1);
         QVERIFY(!window.isVisible());
         QVERIFY(!window.qrtbox());  // the closing steps ran
         QCOMPARE(ExclusiveMode(device), 0);
