@@ -64,6 +64,7 @@ struct KindSummary {
     // goes on from: a damaged date or a record ahead of the clock never decides it).
     bool anyIntact = false;
     int64_t last = 0;
+    int64_t newestIntact = INT64_MIN;  // whatever the bound (INT64_MIN: none intact)
     // The key the store's lines print as LAST: the newest intact record, else the newest.
     int64_t Last() const { return anyIntact ? last : newest; }
 };

@@ -204,15 +204,13 @@ bool Collector::Window(CollectedKind& out) {
 bool Collector::Held(ArchiveKind kind, KindSummary& held, CollectedKind& out) {
     // Moment kinds go on from the newest intact record not after the controller's clock.
     const int64_t bound = KindInfo(kind).byIndex ? INT64_MAX : ClockSeconds();
-    KindSummary all;
-    if (store_.Summary(controller_.mac, kind, held, bound) &&
-        (bound == INT64_MAX || clockBackTold_ || store_.Summary(controller_.mac, kind, all))) {
+    if (store_.Summary(controller_.mac, kind, held, bound)) {
         // An intact record ahead of the clock: the clock was set back since it was written.
-        if (bound != INT64_MAX && !clockBackTold_ && all.anyIntact && all.last > bound) {
+        if (bound != INT64_MAX && !clockBackTold_ && held.newestIntact > bound) {
             clockBackTold_ = true;
             ui_.ShowMessageBox(kMsgPlain,
-                               "Часы контроллера переведены назад: " + StoreKeyText(kArchMch, all.last) + " -> " +
-                                   StoreKeyText(kArchMch, bound),
+                               "Часы контроллера переведены назад: " + StoreKeyText(kArchMch, held.newestIntact) +
+                                   " -> " + StoreKeyText(kArchMch, bound),
                                "");
         }
         return true;

@@ -218,10 +218,11 @@ public:
         if (!ControllerId(mac, id)) return false;
         Params p;
         Key(p, id, kind);
-        p.Int8(intactUpTo);
+        p.Int8(intactUpTo).Int8(INT64_MIN);
         Result r = Run("SELECT count(*), count(*) FILTER (WHERE NOT intact), coalesce(min(key), 0),"
                        " coalesce(max(key), 0), count(*) FILTER (WHERE intact AND key <= $4),"
-                       " coalesce(max(key) FILTER (WHERE intact AND key <= $4), 0)"
+                       " coalesce(max(key) FILTER (WHERE intact AND key <= $4), 0),"
+                       " coalesce(max(key) FILTER (WHERE intact), $5)"
                        " FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3",
                        p);
         if (!Ok(r, PGRES_TUPLES_OK)) return false;
@@ -231,6 +232,7 @@ public:
         out.newest = r.Int(0, 3);
         out.anyIntact = r.Int(0, 4) > 0;
         out.last = r.Int(0, 5);
+        out.newestIntact = r.Int(0, 6);
         return true;
     }
 

@@ -196,7 +196,8 @@ public:
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
         Statement& s = Prepared(
-            "SELECT count(*), total(intact=0), min(key), max(key), max(CASE WHEN intact=1 AND key<=?4 THEN key END)"
+            "SELECT count(*), total(intact=0), min(key), max(key), max(CASE WHEN intact=1 AND key<=?4 THEN key END),"
+            " max(CASE WHEN intact=1 THEN key END)"
             " FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3");
         Bind(s, id, kind);
         s.Int(4, intactUpTo);
@@ -207,6 +208,7 @@ public:
         out.newest = s.Col(3);
         out.anyIntact = sqlite3_column_type(s.get(), 4) != SQLITE_NULL;
         out.last = s.Col(4);
+        if (sqlite3_column_type(s.get(), 5) != SQLITE_NULL) out.newestIntact = s.Col(5);
         return Finished(s);
     }
 
