@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -266,43 +265,35 @@ TEST_F(ZulStore, ADamagedDateNeverDecidesWhereTheNextCollectionStarts) {
     }
 }
 
-// What the controller did between two collections is told on stderr: records its ring
-// overwrote before anyone collected them (kind by kind), a clock set back (once).
-TEST_F(ZulStore, OverwrittenRecordsAndAClockSetBackAreTold) {
-    using KindLines = std::map<std::string, std::vector<std::string>>;
-    struct Case {
-        const char* what;
-        std::function<std::string(sim::Qrtsim&, KindLines&)> change;  // returns what stderr says
-    } cases[] = {
-        {"overwritten", [](sim::Qrtsim& s, KindLines& held) {
-             s.SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 16, 12, 0, 0)));
-             uint32_t oldest = 0;
-             s.Diagnostics(&oldest);  // the day's events are written first
-             s.WithController([](sim::SimController& c) { c.archives().Overwrite(sim::SecondsFromFields(2024, 3, 16, 0, 0, 0)); });
-             s.Diagnostics(&oldest);
-             const int hour = std::stoi(held["hour"][3].substr(11, 2)) + 1;
-             return "Записи с " + std::to_string(std::stoul(held["diag"][3]) + 1) + " по " + std::to_string(oldest - 1) +
-                    " затёрты в контроллере до сбора (diag)\n"
-                    "Записи с 2024-03-15 12:03:00 по 2024-03-15 23:57:00 затёрты в контроллере до сбора (meas)\n"
-                    "Записи с 2024-03-15 " + (hour < 10 ? "0" : "") + std::to_string(hour) +
-                    ":00:00 по 2024-03-15 23:00:00 затёрты в контроллере до сбора (hour)\n";
-         }},
-        {"clock set back", [](sim::Qrtsim& s, KindLines&) {
-             s.SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 10, 0, 0)));
-             return std::string("Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 10:00:00\n");
-         }},
-    };
-    for (const Case& c : cases) {
-        Start(2);
-        RunResult first = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
-        ASSERT_EQ(first.status, 0) << first.err;
-        KindLines held = Kinds(first.out);
-        const std::string told = c.change(*sim, held);
-        RunResult later = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
-        EXPECT_EQ(later.status, 0) << later.err;
-        EXPECT_EQ(later.err, told) << c.what;
-        TearDown();
-    }
+// A controller not reached for longer than its archives hold: the collection says
+// which records were overwritten before anyone collected them, kind by kind.
+TEST_F(ZulStore, RecordsOverwrittenBeforeTheCollectionAreNamed) {
+    Start(2);
+    RunResult first = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string lastDiag = Kinds(first.out)["diag"][3], lastHour = Kinds(first.out)["hour"][3];
+    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 16, 12, 0, 0)));
+    uint32_t oldest = 0;
+    sim->Diagnostics(&oldest);  // the day's events are written first
+    sim->WithController([](sim::SimController& c) { c.archives().Overwrite(sim::SecondsFromFields(2024, 3, 16, 0, 0, 0)); });
+    sim->Diagnostics(&oldest);
+    RunResult later = Zul({"collect", "--store", store, "--kinds", "diag,meas,hour"});
+    ASSERT_EQ(later.status, 0) << later.err;
+    const std::string hourAfter = lastHour.substr(0, 11) + std::to_string(std::stoi(lastHour.substr(11, 2)) + 1) + ":00:00";
+    EXPECT_EQ(later.err, "Записи с " + std::to_string(std::stoul(lastDiag) + 1) + " по " + std::to_string(oldest - 1) +
+                             " затёрты в контроллере до сбора (diag)\n"
+                             "Записи с 2024-03-15 12:03:00 по 2024-03-15 23:57:00 затёрты в контроллере до сбора (meas)\n"
+                             "Записи с " + hourAfter + " по 2024-03-15 23:00:00 затёрты в контроллере до сбора (hour)\n");
+}
+
+// The controller's clock set back behind the newest record held: said once, with both readings.
+TEST_F(ZulStore, AClockSetBackIsToldOnce) {
+    Start(2);
+    ASSERT_EQ(Zul({"collect", "--store", store, "--kinds", "meas,hour", "--since", "2024-03-15 06:00:00"}).status, 0);
+    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 10, 0, 0)));
+    RunResult back = Zul({"collect", "--store", store, "--kinds", "meas,hour"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.err, "Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 10:00:00\n");
 }
 
 TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {
