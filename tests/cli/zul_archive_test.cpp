@@ -179,19 +179,19 @@ TEST(ZulArchiveSlowLink, ALateReplyAndTheRetrysAnswerLeaveTheReadInStep) {
     fs::create_directories(dir);
     setenv("ZUL_HOME", dir.c_str(), 1);
     struct Case {
-        const char* what;
         const char* link;  // "--tcp" or "--pty"
         std::vector<std::string> read;
         const char* command;
         const char* skip;  // requests of that command answered in time first
     } cases[] = {
-        {"measurements (8) over TCP", "--tcp", {"archive", "meas", "--period", "2024-03-14 00:00:00", "2024-03-14 02:59:59"}, "8", "19"},
-        {"measurements (8) over a serial line", "--pty", {"archive", "meas", "--period", "2024-03-14 00:00:00", "2024-03-14 02:59:59"}, "8", "19"},
-        {"hours (15)", "--tcp", {"archive", "hour", "--from", "2024-03-14 00", "--to", "2024-03-14 23"}, "15", "5"},
-        {"days (16)", "--pty", {"archive", "day", "--from", "2024-02-01", "--to", "2024-03-14"}, "16", "5"},
-        {"diagnostics by index (7)", "--tcp", {"events", "diag", "--last", "60"}, "7", "2"},
+        {"--tcp", {"archive", "meas", "--period", "2024-03-14 00:00:00", "2024-03-14 02:59:59"}, "8", "19"},
+        {"--pty", {"archive", "meas", "--period", "2024-03-14 00:00:00", "2024-03-14 02:59:59"}, "8", "19"},
+        {"--tcp", {"archive", "hour", "--from", "2024-03-14 00", "--to", "2024-03-14 23"}, "15", "5"},
+        {"--pty", {"archive", "day", "--from", "2024-02-01", "--to", "2024-03-14"}, "16", "5"},
+        {"--tcp", {"events", "diag", "--last", "60"}, "7", "2"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " command " + c.command);
         std::string printed[2];
         for (int late = 0; late < 2; ++late) {
             std::vector<std::string> simArgs = {"--start", "2024-03-15 12:00:00", "--rate", "0", c.link};
@@ -199,19 +199,19 @@ TEST(ZulArchiveSlowLink, ALateReplyAndTheRetrysAnswerLeaveTheReadInStep) {
             if (late) simArgs.insert(simArgs.end(), {"--late", "450:1", "--late-gap-ms", "30", "--fault-command", c.command, "--fault-skip", c.skip});
             Process sim(QRTSIM_BIN, simArgs);
             const std::vector<std::string> head = Cells(sim.ReadLine(5000));
-            ASSERT_EQ(head.size(), 1u) << c.what;
+            ASSERT_EQ(head.size(), 1u);
             const size_t blank = head[0].find(' ');
             std::vector<std::string> args = {head[0].substr(0, blank) == "tcp" ? "--tcp" : "--serial", head[0].substr(blank + 1),
                                              "--send-pause-ms", "0", "--reply-timeout-ms", "300", "--attempts", "3"};
             args.insert(args.end(), c.read.begin(), c.read.end());
             const RunResult r = RunProgram(ZUL_BIN, args);
-            EXPECT_EQ(r.status, 0) << c.what << (late ? ", late: " : ": ") << r.err;
+            EXPECT_EQ(r.status, 0) << (late ? "late: " : "") << r.err;
             printed[late] = r.out;
             sim.Signal(SIGINT);
             sim.Wait(5000);
         }
-        EXPECT_GT(Lines(printed[0]).size(), 3u) << c.what;
-        EXPECT_EQ(printed[1], printed[0]) << c.what;
+        EXPECT_GT(Lines(printed[0]).size(), 3u);
+        EXPECT_EQ(printed[1], printed[0]);
     }
     fs::remove_all(dir);
 }
