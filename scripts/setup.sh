@@ -23,7 +23,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 # The number formatting tests run under a locale whose decimal separator is a comma.
-if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+if ! grep -qix 'ru_RU\.utf-\?8' <<<"$(locale -a 2>/dev/null)"; then
   echo "Generating the ru_RU.UTF-8 locale"
   $SUDO localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi

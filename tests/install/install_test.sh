@@ -17,8 +17,12 @@ for t in day_report_title.xlsx mon_report_title.xlsx; do
 done
 [[ -z $(find "$tmp/usr/share/zul-qrt510" -mindepth 1 -type d) ]] || fail "build folders in share/zul-qrt510"
 
-"$tmp/usr/bin/zul" --help | grep -q "Usage: zul" || fail "installed zul --help"
-"$tmp/usr/bin/qrtsim" --help 2>&1 | grep -q -- "--tcp" || fail "installed qrtsim --help"
+# (the text is taken whole first: grep -q stops reading at its match, and under
+# pipefail the writer's broken pipe would fail the line at random)
+help=$("$tmp/usr/bin/zul" --help) || fail "installed zul --help: exit $?"
+grep -q "Usage: zul" <<<"$help" || fail "installed zul --help"
+help=$("$tmp/usr/bin/qrtsim" --help 2>&1) || fail "installed qrtsim --help: exit $?"
+grep -q -- "--tcp" <<<"$help" || fail "installed qrtsim --help"
 
 # The installed program keeps its working folders in the user's data folder.
 export XDG_DATA_HOME=$tmp/xdg HOME=$tmp/home QT_QPA_PLATFORM=offscreen
@@ -39,7 +43,7 @@ grep -q 'ATTRS{idVendor}=="1a86", .*ENV{ID_MM_DEVICE_IGNORE}="1"' "$rules" || fa
 for p in zul qrtsim; do
   man=$tmp/usr/share/man/man1/$p.1
   [[ -f $man ]] || fail "man page $p"
-  head -1 "$man" | grep -q "^\.TH ${p^^} 1" || fail "man page header $p"
+  grep -q "^\.TH ${p^^} 1" < <(head -1 "$man") || fail "man page header $p"
 done
 grep -q "identify" "$tmp/usr/share/man/man1/zul.1" || fail "zul.1 lacks the --help text"
 
@@ -61,9 +65,9 @@ done
 (cd "$build" && cpack -G DEB -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack"; }
 deb=$(ls "$tmp"/pkg/zul-qrt510_*.deb)
 info=$(dpkg-deb -I "$deb")
-echo "$info" | grep -q "Package: zul-qrt510" || fail "package name"
+grep -q "Package: zul-qrt510" <<<"$info" || fail "package name"
 for dep in libqt6widgets6 libqt6core6 libc6 fonts-dejavu-core libpq5 qt6-translations-l10n; do
-  echo "$info" | grep "Depends:" | grep -q "$dep" || fail "Depends lacks $dep: $(echo "$info" | grep Depends:)"
+  grep "Depends:" <<<"$info" | grep -q "$dep" || fail "Depends lacks $dep: $(echo "$info" | grep Depends:)"
 done
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/zulqrt ./usr/bin/zul ./usr/bin/qrtsim ./usr/share/applications/zul-qrt510.desktop \
@@ -72,6 +76,6 @@ for f in ./usr/bin/zulqrt ./usr/bin/zul ./usr/bin/qrtsim ./usr/share/application
          ./usr/share/zul-qrt510/mon_report_title.xlsx ./usr/lib/systemd/system/zul-collect.service \
          ./usr/lib/systemd/system/zul-collect.timer ./usr/lib/systemd/user/zul-collect.service \
          ./usr/lib/systemd/user/zul-collect.timer ./usr/lib/udev/rules.d/70-zul-qrt510-serial.rules; do
-  echo "$contents" | grep -q " $f\$" || fail "package lacks $f"
+  grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done
 echo "install and package: ok"
