@@ -51,6 +51,7 @@ const char* const kStoreHelp =
     "Usage: zul store list [--store STORE]\n"
     "       zul store check [--store STORE]\n"
     "       zul store export MAC KIND --period START END -o FILE [--store STORE]\n"
+    "       zul store collections [MAC] [--store STORE]\n"
     "list: one line per controller and kind held, MAC<TAB>KIND<TAB>HELD<TAB>FIRST<TAB>LAST<TAB>GAPS.\n"
     "check: the lines of \"zul check\" for everything held of each controller and kind, each\n"
     "block after a line MAC<TAB>KIND; exit 1 when something is missing or has a bad check.\n"
@@ -58,7 +59,12 @@ const char* const kStoreHelp =
     "\"YYYY-MM-DD HH:MM:SS\"; hours \"YYYY-MM-DD HH\" and days \"YYYY-MM-DD\" also for\n"
     "hour, day, whour and wday), the records byte for byte as a read of that period\n"
     "writes them; the kind's extension is added to a name without one.\n"
-    "All three only read the store (nothing is written, no schema is made): a file\n"
+    "collections: one line per collection, newest first, STARTED<TAB>MAC<TAB>SUBSCRIBER<TAB>\n"
+    "LINK<TAB>CLOCK<TAB>ADDED<TAB>RESULT (ok, or failed<TAB>MESSAGE); STARTED the computer's\n"
+    "local time, CLOCK the controller's, both \"YYYY-MM-DD HH:MM:SS\".\n"
+    "Records of one moment (the autumn hour repeated, a clock set back) are all kept and\n"
+    "exported in the order the controller wrote them.\n"
+    "All four only read the store (nothing is written, no schema is made): a file\n"
     "without write permission or a PostgreSQL role granted SELECT only will do.\n";
 
 std::string ProgramFolderOfRun() { return ChooseProgramFolder(ProgramFolderSourcesFromEnvironment("")); }
@@ -165,6 +171,24 @@ int ListOrCheck(bool check, const std::string& location) {
     return whole ? kOk : kFail;
 }
 
+// collections: newest first, of one controller or of all.
+int ListCollections(const std::vector<std::string>& args, const std::string& location) {
+    auto store = OpenStore(location, StoreAccess::kRead);
+    if (!store) return kFail;
+    std::vector<StoreCollection> all;
+    if (!store->Collections(args.size() == 2 ? &args[1] : nullptr, all)) {
+        std::fprintf(stderr, "zul: %s\n", store->errorText().c_str());
+        return kFail;
+    }
+    for (const StoreCollection& c : all) {
+        const std::string line = TabLine({StoreKeyText(kArchMch, c.startedSeconds), c.mac, c.subscriber, c.link,
+                                          c.clock.empty() ? "-" : c.clock, std::to_string(c.added),
+                                          c.ok ? "ok" : "failed"});
+        std::printf("%s%s\n", line.c_str(), c.ok ? "" : ("\t" + TabLine({c.message})).c_str());
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int RunStoreCommand(const std::vector<std::string>& all) {
@@ -180,13 +204,17 @@ int RunStoreCommand(const std::vector<std::string>& all) {
         if (all[i] == "--store" && i + 1 < all.size()) location = all[++i];
         else args.push_back(all[i]);
     }
-    if (args.empty()) return usage("list, check or export expected");
+    if (args.empty()) return usage("list, check, export or collections expected");
     if (args[0] == "list" || args[0] == "check") {
         if (args.size() != 1) return usage("unexpected argument " + args[1]);
         return ListOrCheck(args[0] == "check", location);
     }
     if (args[0] == "export") return Export(args, location);
-    return usage("list, check or export expected");
+    if (args[0] == "collections") {
+        if (args.size() > 2) return usage("unexpected argument " + args[2]);
+        return ListCollections(args, location);
+    }
+    return usage("list, check, export or collections expected");
 }
 
 bool ParseCollectArgs(const std::vector<std::string>& args, CollectRequest& out, std::string& why) {
@@ -237,7 +265,21 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
     if (!IdentifyFirst(io, ui)) return out;
     MemoryStatusBar bar;
     Collector collector(io, ui, &bar, SystemClock::Instance(), scratchFolder, store);
+    collector.SetOrigin(request.subscriber, request.link);
     if (request.sinceSet) collector.SetSince(SecondsOfPacked(request.since.data()));
+    if (request.claim) {
+        // The controller as the store would take it, nothing stored before the check.
+        if (!collector.Identify(true)) return out;
+        bool already = false;
+        if (!request.claim(collector.controller(), collector.serial(), out.message, already)) return out;
+        if (already) {
+            line(TabLine({"controller", collector.controller().mac, collector.controller().name}));
+            out.ok = true;
+            out.note = out.message;
+            out.message.clear();
+            return out;
+        }
+    }
     if (!collector.Begin()) return out;
     line(TabLine({"controller", collector.controller().mac, collector.controller().name}));
     const std::vector<ArchiveKind> kinds = request.kinds.empty() ? collector.KindsOfController() : request.kinds;
@@ -257,11 +299,16 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
             break;
         }
     }
+    const std::string why = out.stopped ? std::string("Сбор архивов в хранилище прерван")
+                                        : OneLine(io.box().ErrorText());
+    if (!collector.Finish(out.ok, out.added, why.empty() ? "Ошибка записи в хранилище архивов" : why)) out.ok = false;
     return out;
 }
 
-int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>& args, bool argumentsOnly) {
+int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>& args, bool argumentsOnly,
+                      const std::string& link) {
     CollectRequest request;
+    request.link = link;
     std::string why;
     if (!ParseCollectArgs(args, request, why)) return CommandUsage("collect", kCollectHelp, why);
     if (argumentsOnly) return kOk;

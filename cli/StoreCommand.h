@@ -26,6 +26,12 @@ struct CollectRequest {
     PackedDateTime since{};
     std::string subscribers;         // --subscribers ethernet|direct|phone ("" without)
     long jobs = 1;                   // --jobs
+    std::string subscriber = "-";    // as the store's list of collections names it
+    std::string link = "-";          // "tcp HOST:PORT", "serial DEVICE", "phone NUMBER"
+    // A fleet run's check that no other subscriber of the run answered with the same
+    // MAC: false refuses the controller (`why` the message); `already` set when it is
+    // the same controller reached twice (nothing more is collected, the line says why).
+    std::function<bool(const StoreController&, uint32_t serial, std::string& why, bool& already)> claim;
 };
 // The arguments of collect; false with what is wrong in `why`.
 bool ParseCollectArgs(const std::vector<std::string>& args, CollectRequest& out, std::string& why);
@@ -34,6 +40,8 @@ struct CollectOutcome {
     bool ok = false;       // identified and every kind collected
     bool stopped = false;  // Ctrl+C
     long long added = 0;   // records added
+    std::string note;      // the same controller as an earlier subscriber of the run: why nothing was collected
+    std::string message;   // a refusal of the run (a MAC that another controller answered with)
 };
 // Identifies the controller on `io`, reads its base tables and collects the kinds
 // asked into `store`, the reads' scratch files in `scratchFolder`; each output
@@ -49,7 +57,9 @@ std::string ProgramFolderOfRun();
 extern const char* const kCollectHelp;
 extern const char* const kStoreHelp;
 // With `argumentsOnly` the arguments are checked (usage: 2) and nothing else is done (0).
-int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>& args, bool argumentsOnly = false);
+// `link` names the link in the store's list of collections.
+int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>& args, bool argumentsOnly = false,
+                      const std::string& link = "-");
 int RunStoreCommand(const std::vector<std::string>& args);
 
 }  // namespace zul::cli

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,7 @@ private:
 struct Outcome {
     bool done = false, ok = false;
     std::string message;
+    std::string note;   // collected already under another subscriber of the run
     std::string lines;
     long long added = 0;
 };
@@ -76,9 +78,52 @@ void ApplyGiven(const Options& given, Options& o) {
     if (given.connectWaitS >= 0) o.connectWaitS = given.connectWaitS;
 }
 
+// The controllers of one run by MAC: the first subscriber that answered with each.
+// A second answer with the same MAC is the same controller reached twice when its
+// serial number and name agree, otherwise a clash (a cloned or factory MAC): its
+// records are not stored under the first one's.
+class MacClaims {
+public:
+    bool Claim(const std::string& subscriber, const StoreController& c, uint32_t serial, std::string& why,
+               bool& already) {
+        std::lock_guard<std::mutex> lock(m_);
+        auto [it, fresh] = seen_.try_emplace(c.mac, Seen{subscriber, c.name, serial});
+        if (fresh) return true;
+        const Seen& first = it->second;
+        if (first.serial == serial && first.name == c.name) {
+            already = true;
+            why = "контроллер " + c.mac + " уже собран в этом сборе (абонент " + first.subscriber + ")";
+            return true;
+        }
+        why = "MAC-адрес " + c.mac + " уже назвал другой контроллер в этом сборе (абонент " + first.subscriber +
+              ": заводской номер " + std::to_string(first.serial) + ", \"" + first.name + "\"; этот: " +
+              std::to_string(serial) + ", \"" + c.name + "\"): архивы не сохранены";
+        return false;
+    }
+
+private:
+    struct Seen {
+        std::string subscriber, name;
+        uint32_t serial;
+    };
+    std::mutex m_;
+    std::map<std::string, Seen> seen_;
+};
+
+std::string LinkText(const Options& link) {
+    if (!link.tcp.empty()) return "tcp " + link.tcp;
+    if (!link.phone.empty()) return "phone " + link.phone;
+    return "serial " + link.serial;
+}
+
 // Collects from one subscriber on its own engine and link.
-void CollectOne(const Subscriber& s, ArchiveStore& store, const CollectRequest& request,
+void CollectOne(const Subscriber& s, ArchiveStore& store, CollectRequest request, MacClaims& claims,
                 const std::string& scratchFolder, Outcome& out) {
+    request.subscriber = s.name;
+    request.link = LinkText(s.link);
+    request.claim = [&](const StoreController& c, uint32_t serial, std::string& why, bool& already) {
+        return claims.Claim(s.name, c, serial, why, already);
+    };
     SubscriberUi ui;
     Qrtbox box(uint8_t(s.link.address));
     box.ui = &ui;
@@ -94,7 +139,8 @@ void CollectOne(const Subscriber& s, ArchiveStore& store, const CollectRequest& 
                                                [&](const std::string& l) { out.lines += l + "\n"; });
     out.ok = r.ok;
     out.added = r.added;
-    if (!r.ok) out.message = !ui.message.empty() ? ui.message : OneLine(box.ErrorText());
+    out.note = r.note;
+    if (!r.ok) out.message = !r.message.empty() ? r.message : !ui.message.empty() ? ui.message : OneLine(box.ErrorText());
     CloseLink(box, ui);
 }
 
@@ -186,6 +232,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     const size_t workers = std::min<size_t>(list.size(), size_t(request.jobs));
     std::vector<std::thread> threads;
     std::vector<std::string> storeErrors(workers);
+    MacClaims claims;
     for (size_t w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             const std::string scratch = scratchRoot + "/" + std::to_string(w) + "/";
@@ -198,7 +245,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
                 Outcome o;
                 if (Interrupted()) o.message = "Сбор архивов в хранилище прерван";
                 else if (!store) o.message = storeWhy;
-                else CollectOne(list[i], *store, request, scratch, o);
+                else CollectOne(list[i], *store, request, claims, scratch, o);
                 std::lock_guard<std::mutex> lock(m);
                 outcomes[i] = std::move(o);
                 outcomes[i].done = true;
@@ -221,7 +268,8 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
         }
         ok += o.ok ? 1 : 0;
         added += o.added;
-        const std::string head = o.ok ? TabLine({"subscriber", list[i].name, "ok"})
+        const std::string head = o.ok ? (o.note.empty() ? TabLine({"subscriber", list[i].name, "ok"})
+                                                        : TabLine({"subscriber", list[i].name, "ok", o.note}))
                                       : TabLine({"subscriber", list[i].name, "failed", OneLine(o.message)});
         std::printf("%s\n%s", head.c_str(), o.lines.c_str());
         std::fflush(stdout);

@@ -463,7 +463,9 @@ int RunLinkCommand(const Options& o, Qrtbox& box, TerminalUi& ui, const std::str
     else if (command == "clock") rc = RunClock(io, ui, args);
     else if (command == "live") rc = RunLive(io, ui, args);
     else if (command == "report") rc = RunReportCommand(io, ui, args);
-    else if (command == "collect") rc = RunCollectCommand(io, ui, args);
+    else if (command == "collect")
+        rc = RunCollectCommand(io, ui, args, false,
+                               !o.tcp.empty() ? "tcp " + o.tcp : !o.phone.empty() ? "phone " + o.phone : "serial " + o.serial);
     else rc = Write(io, ui, args);
     CloseLink(box, ui);
     return rc;

@@ -1,7 +1,12 @@
 // The main window's "Хранилище архивов": the store in the program folder, its
 // collection from the connected controller through the window's progress and Esc,
 // and a period of it opened in the viewer of its kind.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "events/EventFetch.h"
+#include "link/Comportfunctions.h"
 #include "events/DiagnosticFile.h"
 #include "events/Iniala.h"
 #include "events/Iniaud.h"
@@ -20,6 +25,34 @@
 
 namespace zul {
 
+namespace {
+
+// The link as the store's list of collections names it.
+std::string LinkOriginOf(const Qrtbox& box) {
+    if (box.linkKind == kLinkEthernet) {
+        sockaddr_storage a{};
+        socklen_t n = sizeof a;
+        char host[INET6_ADDRSTRLEN] = "?";
+        int port = 0;
+        if (box.sock > 0 && ::getpeername(box.sock, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+            if (a.ss_family == AF_INET) {
+                const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+                ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+                port = ntohs(v4->sin_port);
+            } else if (a.ss_family == AF_INET6) {
+                const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+                ::inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+                port = ntohs(v6->sin6_port);
+            }
+        }
+        return "tcp " + std::string(host) + ":" + std::to_string(port);
+    }
+    const std::string device = box.portDevice.empty() ? PortDevicePath(box.portNumber) : box.portDevice;
+    return (box.linkKind == kLinkPhone ? "phone " : "serial ") + device;
+}
+
+}  // namespace
+
 void TFormMain::NStoreClick() {
     std::string why;
     std::unique_ptr<ArchiveStore> store = OpenArchiveStore(DefaultStorePath(programFolder_), why);
@@ -33,12 +66,18 @@ void TFormMain::NStoreClick() {
         collect = [this](ArchiveStore& s) {
             TableIo io(*qrtbox_, *image_, ui_);
             Collector collector(io, ui_, mainBar_, SystemClock::Instance(), programFolder_, s);
+            collector.SetOrigin("-", LinkOriginOf(*qrtbox_));
             if (!collector.Begin()) return;
+            bool ok = true;
+            int64_t added = 0;
             for (ArchiveKind kind : collector.KindsOfController()) {
                 CollectedKind r;
                 collector.Collect(kind, r);
+                added += r.added;
+                ok = ok && r.ok;
                 if (r.end == ReadEnd::kStopped || !r.ok) break;  // Esc, or a failure already told
             }
+            collector.Finish(ok, added, qrtbox_->ErrorText());
         };
     auto open = [this](StoredPeriod& p) {
         if (p.kind == kArchAla) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <map>
 
 #include "measurements/Completeness.h"
 #include "store/PostgresStore.h"
@@ -86,11 +88,61 @@ std::string StoreMessage(const std::string& text, const std::string& location) {
 }
 
 bool ArchiveStore::PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                              int& added) {
+                              int& added, StoreOrder* order) {
     added = 0;
-    if (InsertRecords(mac, kind, records, count, added)) return true;
+    std::vector<StoreRecord> put(records, records + count);
+    StoreOrder local;
+    if (InsertRecords(mac, kind, put, added, order ? *order : local)) return true;
     added = 0;  // rolled back, whatever the engine had counted before the failure
     return false;
+}
+
+void ArchiveStore::Decide(ArchiveKind kind, std::vector<StoreRecord>& put, std::vector<StoreRecord>& held,
+                          StoreOrder& o) {
+    const bool byIndex = KindInfo(kind).byIndex;
+    // What is held at each key, the records of this call decided before included.
+    std::map<int64_t, std::vector<StoreRecord*>> at;
+    for (StoreRecord& h : held) at[h.key].push_back(&h);
+    for (StoreRecord& r : put) {
+        std::vector<StoreRecord*>& there = at[r.key];
+        StoreRecord* same = nullptr;
+        StoreRecord* damaged = nullptr;
+        int passes = 0;
+        for (StoreRecord* h : there) {
+            if (h->bytes == r.bytes && h->intact == r.intact) same = h;
+            if (!h->intact && !damaged) damaged = h;
+            passes = std::max(passes, h->pass + 1);
+        }
+        if (damaged && !r.intact) {  // counted: a record that keeps coming damaged is not asked for again
+            r.put = StoreRecord::Put::kCopy;
+            r.pass = damaged->pass, r.seq = damaged->seq;
+        } else if (same) {
+            r.put = StoreRecord::Put::kHeld;
+            r.pass = same->pass, r.seq = same->seq;
+        } else if (damaged) {
+            r.put = StoreRecord::Put::kMend;
+            r.pass = damaged->pass, r.seq = damaged->seq;
+            damaged->intact = true, damaged->bytes = r.bytes;
+        } else if (!there.empty() && (byIndex || !r.intact)) {
+            r.put = StoreRecord::Put::kHeld;  // a damaged copy of a held record, or an index held
+            r.pass = there.front()->pass, r.seq = there.front()->seq;
+        } else {
+            r.put = StoreRecord::Put::kNew;
+            r.pass = passes;
+            if (!byIndex && r.back) ++o.run;
+            r.seq = byIndex ? r.key : (std::max<int64_t>(o.run, 0) << kRunShift) + r.key;
+            there.push_back(&r);
+        }
+        if (!byIndex) o.run = r.seq >> kRunShift;
+    }
+}
+
+std::string ArchiveStore::ForVersion1(const std::string& sql) {
+    std::string s = sql;
+    for (auto [from, to] : {std::pair{"ORDER BY seq, pass", "ORDER BY key"}, std::pair{"max(seq)", "max(key)"}})
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at))
+            s.replace(at, std::strlen(from), to);
+    return s;
 }
 
 std::string ArchiveStore::errorText() const { return StoreMessage(error_, location_); }

@@ -48,12 +48,45 @@ struct StoreController {
 // (no date, or not after the record before it, or after the controller's clock) is
 // placed just after the record the read gave before it: its key is then not its
 // moment. An intact record that arrives later between the same neighbours replaces it.
+//
+// Records of one moment: the autumn repeat of an hour and a clock set back make the
+// controller write two records of the same moment. Both are kept, told apart by
+// `pass` (0 for the first record of a moment held, 1 for the next, ...), and `seq`
+// keeps the order the controller wrote them in: the read gives records in that order,
+// and a record whose moment lies before the one the read gave before it (`back`)
+// begins a new run of moments. seq = run << kRunShift | key; event archives: the index.
+// A record is the same record as one held when its moment and bytes are the same.
 struct StoreRecord {
     int64_t key = 0;                // index or moment
     int64_t moment = 0;             // the record's own moment (seconds); events: for periods
     bool intact = true;             // its check was right
     std::vector<uint8_t> bytes;     // as the controller sent it
     int64_t after = INT64_MIN;      // moment kinds: the key of the record the read gave before it
+    bool back = false;              // moment kinds: its moment is before the record the read gave before it
+    int pass = 0;                   // set by the store
+    int64_t seq = 0;                // set by the store
+    // What the store does with it (set by PutRecords for the engine).
+    enum class Put : uint8_t { kNew, kCopy, kMend, kHeld } put = Put::kNew;
+};
+constexpr int kRunShift = 34;
+
+// Where one read stands in the order of writing, carried from one PutRecords to the
+// next of the same read (run -1: not yet known, the newest run held is taken).
+struct StoreOrder {
+    int64_t run = -1;
+};
+
+// One collection as the store remembers it.
+struct StoreCollection {
+    std::string started;            // the computer's local time, "YYYY-MM-DD HH:MM:SS"
+    int64_t startedSeconds = 0;     // the same in seconds (the calendar of the moments)
+    std::string mac;                // "-" when the controller gave none
+    std::string subscriber;         // "-" for a single collection
+    std::string link;               // "tcp 127.0.0.1:5020", "serial /dev/ttyUSB0", "phone +7..."
+    std::string clock;              // the controller's clock read by it, "" when not read
+    int64_t added = 0;
+    bool ok = true;
+    std::string message;            // why it failed
 };
 
 struct KindSummary {
@@ -65,6 +98,7 @@ struct KindSummary {
     bool anyIntact = false;
     int64_t last = 0;
     int64_t newestIntact = INT64_MIN;  // whatever the bound (INT64_MIN: none intact)
+    int64_t run = 0;                // the newest run of moments held (see StoreRecord)
     // The key the store's lines print as LAST: the newest intact record, else the newest.
     int64_t Last() const { return anyIntact ? last : newest; }
 };
@@ -89,12 +123,17 @@ public:
     // check failed (and a damaged copy of it is counted).
     // `added`: the keys that were not held before, 0 when the transaction failed
     // (it was rolled back: nothing of it is held). The controller must be known.
-    bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count, int& added);
+    // Moment kinds: a record whose moment and bytes are held is that record; an intact
+    // one of a held moment with other bytes is kept beside it (the next pass); a damaged
+    // one of a held moment never adds a pass. `order` carries the run across the
+    // replies of one read (null: each call begins at the newest run held).
+    bool PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count, int& added,
+                    StoreOrder* order = nullptr);
     // `intactUpTo` bounds `last` (moment kinds: the controller's clock).
     virtual bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out,
                          int64_t intactUpTo = INT64_MAX) = 0;
-    // Records with keys from..to (both included) in key order; `byMoment` selects
-    // by the records' moments instead (the event archives' periods), still in key order.
+    // Records with keys from..to (both included) in the order of writing (seq, pass);
+    // `byMoment` selects by the records' moments instead (the event archives' periods).
     virtual bool Records(const std::string& mac, ArchiveKind kind, int64_t from, int64_t to,
                          std::vector<StoreRecord>& out, bool byMoment = false) = 0;
     // Keys of the records held with a failed check whose damaged copy came fewer than
@@ -102,19 +141,34 @@ public:
     virtual bool BadKeys(const std::string& mac, ArchiveKind kind, size_t limit, int copies,
                          std::vector<int64_t>& out) = 0;
 
+    // Remembers a collection; the collections held, newest first (of one MAC, or all).
+    virtual bool PutCollection(const StoreCollection& c) = 0;
+    virtual bool Collections(const std::string* mac, std::vector<StoreCollection>& out) = 0;
+
     // Why the last call failed (one line, passwords masked).
     std::string errorText() const;
     // The engine found that this user can only read the store.
     bool readOnly() const { return readOnly_; }
 
 protected:
-    // The engine's transaction of PutRecords; `added` as it counted.
-    virtual bool InsertRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                               int& added) = 0;
+    // The engine's transaction of PutRecords: in it, the records held at the records'
+    // keys (every pass: key, pass, seq, intact, bytes) and, when `order.run` is not
+    // known, the newest run held (0 when none) are read, Decide is called, and each
+    // record is put as decided; `added` as it counted. Writers of the same controller
+    // and kind at once are taken one after the other.
+    virtual bool InsertRecords(const std::string& mac, ArchiveKind kind, std::vector<StoreRecord>& records,
+                               int& added, StoreOrder& order) = 0;
+    // Each record's `put`, `pass` and `seq` against what is held.
+    static void Decide(ArchiveKind kind, std::vector<StoreRecord>& records, std::vector<StoreRecord>& held,
+                       StoreOrder& order);
     // The controllers held, by MAC: all of them, or the one of `mac` (none when unknown).
     virtual bool QueryControllers(const std::string* mac, std::vector<StoreController>& out) = 0;
+    // A query of this version's tables as the first version's tables answer it (one
+    // record per key, no collections), for a store of that version opened only to read.
+    static std::string ForVersion1(const std::string& sql);
     std::string error_;
     std::string location_;   // as given to the engine's open
+    bool version1_ = false;  // opened to read, of the first version
     bool readOnly_ = false;  // set by an open for writing that found no right to write
 };
 

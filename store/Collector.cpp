@@ -66,6 +66,9 @@ public:
             r.moment = dated ? SecondsOfPacked(rec) : lastKey_;
             if (k.byIndex) {
                 r.key = int64_t(first_) + before + i;
+                // A write of the clock (table 2), a correction of it (diagnostic 39).
+                if (r.intact && ((kind_ == kArchAud && rec[7] == 2) || (kind_ == kArchAla && rec[6] == 39)))
+                    clockChanged = true;
                 continue;
             }
             // A damaged record whose moment cannot be its place (no date, not after the
@@ -74,7 +77,10 @@ public:
             const bool placeable = dated && (r.intact || (r.moment > lastKey_ && r.moment <= clock_));
             r.after = lastKey_;
             r.key = placeable ? r.moment : lastKey_ + 1;
+            // The clock went back (set back, or the autumn hour): a new run of moments.
+            r.back = any_ && r.key < lastKey_;
             lastKey_ = r.key;
+            any_ = true;
         }
         std::unique_lock lock(mutex_);
         if (failed_) return false;
@@ -100,6 +106,7 @@ public:
     }
 
     int added = 0;  // read after Flush
+    bool clockChanged = false;  // an event record of a clock written or corrected was taken
 
 private:
     // Gives what was taken to the writer (started on the first reply).
@@ -117,7 +124,7 @@ private:
             if (!busy_) return;
             lock.unlock();
             int n = 0;
-            const bool ok = store_.PutRecords(mac_, kind_, committing_.data(), committing_.size(), n);
+            const bool ok = store_.PutRecords(mac_, kind_, committing_.data(), committing_.size(), n, &order_);
             lock.lock();
             added += n;
             failed_ = failed_ || !ok;
@@ -133,6 +140,8 @@ private:
     uint32_t first_;
     int64_t lastKey_;
     int64_t clock_;  // the controller's clock (seconds)
+    bool any_ = false;  // a record taken
+    StoreOrder order_;  // the writer's
     std::vector<StoreRecord> taken_;       // the reader's, under the lock once handed over
     std::vector<StoreRecord> committing_;  // the writer's while busy_
     std::mutex mutex_;
@@ -147,6 +156,19 @@ Collector::Collector(TableIo& io, UserInterface& ui, StatusBar* bar, const class
       mendLeft_(kMendPerCollection) {}
 
 bool Collector::Begin() {
+    if (!identified_ && !Identify()) return false;
+    if (!store_.PutController(controller_)) {
+        StoreFailed();
+        return false;
+    }
+    started_ = int64_t(clock_.LocalNow() * double(kDay) + 0.5);
+    std::vector<StoreCollection> past;
+    if (store_.Collections(&controller_.mac, past) && !past.empty())
+        sinceLast_ = std::max<int64_t>(0, started_ - past.front().startedSeconds);
+    return true;
+}
+
+bool Collector::Identify(bool serial) {
     const TableImage& image = io_.image();
     const uint8_t* mac = image.Field(40, 0);
     if (!mac || std::all_of(mac, mac + 6, [](uint8_t b) { return b == 0; })) {
@@ -161,15 +183,38 @@ bool Collector::Begin() {
     controller_.software = image.Byte(0, 3);
     controller_.address = io_.box().address;
     controller_.name = TrimmedName(image.Field(5, 0), size_t(Table(5).fieldSize));
+    const uint8_t req41[3] = {41, 0, 1};
+    serial_ = serial && io_.ReadFields(req41, bar_, true) ? uint32_t(image.Byte(41, 0)) | uint32_t(image.Byte(41, 1)) << 8 |
+                                                      uint32_t(image.Byte(41, 2)) << 16 |
+                                                      uint32_t(image.Byte(41, 3)) << 24
+                                                : 0;
     controller_.image.assign(image.Bytes(), image.Bytes() + TableImage::Size());
     // The access table (users and their passwords) never goes into the store.
     if (Table(4).offset >= 0)
         std::memset(controller_.image.data() + Table(4).offset, 0, size_t(Table(4).fieldSize * Table(4).fieldCount));
-    if (!store_.PutController(controller_)) {
-        StoreFailed();
-        return false;
-    }
-    return true;
+    return identified_ = true;
+}
+
+bool Collector::Finish(bool ok, int64_t added, const std::string& message) {
+    if (controller_.mac.empty()) return true;
+    StoreCollection c;
+    c.startedSeconds = started_;
+    c.started = StoreKeyText(kArchMch, started_);
+    c.mac = controller_.mac;
+    c.subscriber = subscriber_;
+    c.link = link_;
+    if (clockRead_) c.clock = StoreKeyText(kArchMch, ClockSeconds());
+    c.added = added;
+    c.ok = ok;
+    c.message = ok ? std::string() : message;
+    if (store_.PutCollection(c)) return true;
+    StoreFailed();
+    return false;
+}
+
+int64_t Collector::RerunSpan(bool clockBehind) const {
+    if (!clockBehind && !clockChanged_) return 0;
+    return sinceLast_ < 0 ? kDay : std::min(sinceLast_, kDay);
 }
 
 std::vector<ArchiveKind> Collector::KindsOfController() const {
@@ -325,6 +370,7 @@ bool Collector::SinkRead(ArchiveKind kind, uint32_t firstIndex, int64_t lastKey,
         end = ReadEnd::kFileError;
     }
     out.added += sink.added;
+    clockChanged_ = clockChanged_ || sink.clockChanged;
     out.requests += requests;
     out.end = end;
     out.ok = end == ReadEnd::kComplete || end == ReadEnd::kEmpty;
@@ -357,8 +403,17 @@ void Collector::CollectPeriod(ArchiveKind kind, CollectedKind& out) {
             return r.end;
         });
     };
-    const int64_t from = held.anyIntact ? held.last + 1 : sinceSet_ ? since_ : windowStart;
-    if (from <= now && !read(from, now, held.anyIntact ? held.last : from - 1)) return;
+    int64_t from = held.anyIntact ? held.last + 1 : sinceSet_ ? since_ : windowStart;
+    int64_t to = now;
+    if (held.anyIntact) {
+        // A clock set back since the last collection ran through moments held once
+        // more: read back as far as it can have gone, and on past the clock as far as
+        // it had run before; what is held comes again and is known by its bytes.
+        const int64_t span = RerunSpan(held.newestIntact > now);
+        from = std::max(std::min(from, now - span), windowStart);
+        if (held.newestIntact > now) to = held.newestIntact + span;
+    }
+    if (from <= to && !read(from, to, from - 1)) return;
     std::vector<int64_t> bad;
     if (!BadKeys(kind, bad, out)) return;
     for (int64_t key : bad)
@@ -388,7 +443,8 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
         ShortPeriod p;
         std::memcpy(p.start, first, width);
         std::memcpy(p.end, last, width);
-        const int64_t before = held.anyIntact ? held.last : SecondsOfPacked(first) - 1;
+        const int64_t before =
+            held.anyIntact ? std::min(held.last, SecondsOfPacked(first) - 1) : SecondsOfPacked(first) - 1;
         return SinkRead(kind, 0, before, out, [&](Sink& sink, int& requests) {
             fetch.CollectInto(&sink);
             ChromFetchResult r;
@@ -399,8 +455,18 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
     };
     auto before = [&](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, width) < 0; };
     uint8_t first[6];
-    if (held.anyIntact) std::memcpy(first, PackedOfSeconds(held.last + step).data(), 6);
-    else if (sinceSet_) std::memcpy(first, PackedOfSeconds(since_).data(), 6);
+    if (held.anyIntact) {
+        // As for measurements: the hours (days) a clock set back made once more, and
+        // those it had closed before, past the clock.
+        const int64_t clock = SecondsOfPacked(io_.image().Data(2));
+        const int64_t span = RerunSpan(held.newestIntact > clock);
+        const int64_t back = span > 0 ? std::min(held.last + step, clock - span - step) : held.last + step;
+        std::memcpy(first, PackedOfSeconds(back).data(), 6);
+        if (held.newestIntact > clock) {
+            const PackedDateTime ahead = PackedOfSeconds(held.newestIntact + span);
+            if (before(range.latest, ahead.data())) std::memcpy(range.latest, ahead.data(), width);
+        }
+    } else if (sinceSet_) std::memcpy(first, PackedOfSeconds(since_).data(), 6);
     else std::memcpy(first, range.oldest, 6);
     if (before(first, range.oldest)) std::memcpy(first, range.oldest, width);
     if (!before(range.latest, first) && !read(first, range.latest)) return;

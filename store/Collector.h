@@ -48,14 +48,24 @@ public:
 
     // Bounds the first collection of a kind (seconds; events from the first record at or after it).
     void SetSince(int64_t since) { since_ = since, sinceSet_ = true; }
+    // Where the collection came from, as the store's list of collections tells it.
+    void SetOrigin(std::string subscriber, std::string link) { subscriber_ = std::move(subscriber), link_ = std::move(link); }
     // The controller into the store (MAC of table 40, table 0 and 5 as now held).
     // False with the message told when it has no MAC or the store refuses.
     bool Begin();
+    // The first half of Begin: the controller as the store would take it (MAC, name,
+    // and with `serial` its serial number), nothing stored; false (told) without a MAC.
+    bool Identify(bool serial = false);
     const StoreController& controller() const { return controller_; }
     // Diagnostics, interventions, measurements, hours, days, calibrations, and the
     // moisture meter's three when table 6 says one is connected.
     std::vector<ArchiveKind> KindsOfController() const;
     void Collect(ArchiveKind kind, CollectedKind& out);
+    // The collection into the store's list (added: what it committed over all kinds);
+    // false (told) when the store refuses it.
+    bool Finish(bool ok, int64_t added, const std::string& message);
+    // The controller's serial number (table 41) read by Identify(true) (0: none given).
+    uint32_t serial() const { return serial_; }
 
 private:
     class Sink;
@@ -82,6 +92,10 @@ private:
     bool BadKeys(ArchiveKind kind, std::vector<int64_t>& keys, CollectedKind& out);
     // "Записи с FIRST по LAST затёрты в контроллере до сбора (KIND)".
     void Overwritten(ArchiveKind kind, int64_t first, int64_t last);
+    // Seconds the controller's clock may have run twice since the last collection, when
+    // it is behind the newest record held or an event says it was written or corrected:
+    // the computer's time since then, at most a day (a day when no collection is known).
+    int64_t RerunSpan(bool clockBehind) const;
     // The spacing of the two newest records held up to `held.last` (0: fewer than two).
     int64_t HeldSpacing(ArchiveKind kind, const KindSummary& held);
     // True, and one less left, while this collection may still ask for a damaged record again.
@@ -99,6 +113,12 @@ private:
     bool clockRead_ = false, oldestRead_ = false;
     bool clockBackTold_ = false;  // "Часы контроллера переведены назад" said (once a collection)
     int mendLeft_;  // damaged records this collection may still ask for again
+    std::string subscriber_ = "-", link_ = "-";
+    int64_t started_ = 0;        // the computer's local time at Begin (seconds)
+    int64_t sinceLast_ = -1;     // seconds since the last collection of this controller began (-1: none known)
+    uint32_t serial_ = 0;
+    bool clockChanged_ = false;
+    bool identified_ = false;  // the event archives read show the clock written or corrected
 };
 
 }  // namespace zul

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 
 #include "tables/Stringi.h"
@@ -13,21 +14,39 @@ namespace zul {
 
 namespace {
 
-// Raised by one whenever the tables change; a file of a newer schema is refused.
-constexpr int kSchemaVersion = 1;
+// Raised by one whenever the tables change; a file of a newer schema is refused,
+// an older one is brought up to this one in place, in the transaction of its open.
+constexpr int kSchemaVersion = 2;
 
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS store_meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS controller("
-    " id INTEGER PRIMARY KEY, mac TEXT NOT NULL UNIQUE, type INTEGER NOT NULL, hardware INTEGER NOT NULL,"
-    " software INTEGER NOT NULL, address INTEGER NOT NULL, name TEXT NOT NULL, image BLOB NOT NULL);"
-    // The key: controller, kind (its chromatograph name), instrument, index or moment.
-    "CREATE TABLE IF NOT EXISTS record("
+const char* const kMeta = "CREATE TABLE IF NOT EXISTS store_meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+// Version 2: records of one moment told apart by pass, the order of writing in seq;
+// the collections.
+const char* const kRecordTable =
+    "CREATE TABLE %s("
     " controller INTEGER NOT NULL REFERENCES controller(id), kind TEXT NOT NULL, instrument INTEGER NOT NULL,"
-    " key INTEGER NOT NULL, moment INTEGER NOT NULL, intact INTEGER NOT NULL, bytes BLOB NOT NULL,"
+    " key INTEGER NOT NULL, pass INTEGER NOT NULL, seq INTEGER NOT NULL, moment INTEGER NOT NULL,"
+    " intact INTEGER NOT NULL, bytes BLOB NOT NULL,"
     // Damaged copies received while the record is held with a failed check.
     " copies INTEGER NOT NULL DEFAULT 1,"
-    " PRIMARY KEY(controller, kind, instrument, key)) WITHOUT ROWID;";
+    " PRIMARY KEY(controller, kind, instrument, key, pass)) WITHOUT ROWID;";
+const char* const kSchemaRest =
+    "CREATE INDEX record_seq ON record(controller, kind, instrument, seq);"
+    "CREATE TABLE collection(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, mac TEXT NOT NULL,"
+    " subscriber TEXT NOT NULL, link TEXT NOT NULL, clock TEXT NOT NULL, added INTEGER NOT NULL,"
+    " ok INTEGER NOT NULL, message TEXT NOT NULL);";
+const char* const kControllerTable =
+    "CREATE TABLE controller("
+    " id INTEGER PRIMARY KEY, mac TEXT NOT NULL UNIQUE, type INTEGER NOT NULL, hardware INTEGER NOT NULL,"
+    " software INTEGER NOT NULL, address INTEGER NOT NULL, name TEXT NOT NULL, image BLOB NOT NULL);";
+// Version 1 kept one record per key: each becomes pass 0 of the first run.
+const char* const kFromVersion1 =
+    "INSERT INTO record_v2(controller, kind, instrument, key, pass, seq, moment, intact, bytes, copies)"
+    " SELECT controller, kind, instrument, key, 0, key, moment, intact, bytes, copies FROM record;"
+    "DROP TABLE record;"
+    "ALTER TABLE record_v2 RENAME TO record;";
+
+std::string RecordTable(const char* name) { return Sprintf(kRecordTable, name); }
 
 // A prepared statement, reset after each use.
 class Statement {
@@ -83,7 +102,7 @@ public:
         // collection leaves every committed reply and nothing of the one after.
         if (!Exec("PRAGMA page_size=1024") || !Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
             !Exec("PRAGMA wal_autocheckpoint=16384") ||
-            !Exec("PRAGMA foreign_keys=ON") || !Exec("BEGIN IMMEDIATE") || !Exec(kSchema)) {
+            !Exec("PRAGMA foreign_keys=ON") || !Exec("BEGIN IMMEDIATE") || !Exec(kMeta)) {
             why = "cannot open the store " + path + ": " + error_;
             return false;
         }
@@ -94,13 +113,18 @@ public:
             why = NewerSchema(path, version);
             return false;
         }
-        if (version == 0 &&
-            !Exec(("INSERT INTO store_meta VALUES('schema_version','" + std::to_string(kSchemaVersion) + "')").c_str())) {
+        bool made = true;
+        if (version == 0)
+            made = Exec(kControllerTable) && Exec(RecordTable("record").c_str()) && Exec(kSchemaRest) &&
+                   Exec(("INSERT INTO store_meta VALUES('schema_version','" + std::to_string(kSchemaVersion) + "')")
+                            .c_str());
+        else if (version == 1)
+            made = Exec("PRAGMA defer_foreign_keys=ON") && Exec(RecordTable("record_v2").c_str()) &&
+                   Exec(kFromVersion1) && Exec(kSchemaRest) &&
+                   Exec("UPDATE store_meta SET value='2' WHERE name='schema_version'");
+        if (!made || !Exec("COMMIT")) {
             why = "cannot open the store " + path + ": " + error_;
-            return false;
-        }
-        if (!Exec("COMMIT")) {
-            why = "cannot open the store " + path + ": " + error_;
+            Exec("ROLLBACK");
             return false;
         }
         return true;
@@ -120,22 +144,28 @@ public:
         return Done(s);
     }
 
-    bool InsertRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
-                       int& added) override {
+    bool InsertRecords(const std::string& mac, ArchiveKind kind, std::vector<StoreRecord>& put, int& added,
+                       StoreOrder& order) override {
         added = 0;
         int64_t id = 0;
         if (!ControllerId(mac, id) || !Done(Prepared("BEGIN IMMEDIATE"))) return false;
-        const std::string k = StoreKindName(kind);
-        const int instrument = KindInfo(kind).source;
+        std::vector<int64_t> keys;
+        for (const StoreRecord& r : put) keys.push_back(r.key);
+        std::vector<StoreRecord> held;
+        if (!HeldAt(id, kind, keys, held)) return Rollback();
+        if (!KindInfo(kind).byIndex && order.run < 0 && !NewestRun(id, kind, order.run)) return Rollback();
+        Decide(kind, put, held, order);
+        const StoreRecord* records = put.data();
+        const size_t count = put.size();
         Statement& insert = Prepared(
-            "INSERT INTO record(controller, kind, instrument, key, moment, intact, bytes) VALUES(?1,?2,?3,?4,?5,?6,?7)"
-            " ON CONFLICT DO NOTHING");
+            "INSERT INTO record(controller, kind, instrument, key, pass, seq, moment, intact, bytes)"
+            " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9) ON CONFLICT DO NOTHING");
         Statement& mend = Prepared(
-            "UPDATE record SET moment=?5, intact=1, bytes=?6"
-            " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4 AND intact=0");
+            "UPDATE record SET moment=?6, intact=1, bytes=?7"
+            " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4 AND pass=?5 AND intact=0");
         Statement& counted = Prepared(
             "UPDATE record SET copies=copies+1 WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4"
-            " AND intact=0");
+            " AND pass=?5 AND intact=0");
         // Damaged records placed between neighbours give way to the intact one that
         // comes between the same neighbours (looked for only where the kind holds any).
         Statement& placed = Prepared(
@@ -151,8 +181,10 @@ public:
             anyPlaced = placed.Col(0) != 0;
             if (!Finished(placed)) return Rollback();
         }
+        using Put = StoreRecord::Put;
         for (size_t i = 0; i < count; ++i) {
             const StoreRecord& r = records[i];
+            if (r.put == Put::kHeld) continue;
             if (anyPlaced && r.intact && r.after != INT64_MIN) {
                 Bind(unplace, id, kind);
                 unplace.Int(4, r.after);
@@ -160,35 +192,96 @@ public:
                 if (!Done(unplace)) return Rollback();
                 added -= sqlite3_changes(db_);
             }
-            insert.Int(1, id);
-            insert.Text(2, k);
-            insert.Int(3, instrument);
-            insert.Int(4, r.key);
-            insert.Int(5, r.moment);
-            insert.Int(6, r.intact ? 1 : 0);
-            insert.Blob(7, r.bytes);
-            if (!Done(insert)) return Rollback();
-            if (sqlite3_changes(db_) == 1) {
-                ++added;
-                continue;
+            Statement& s = r.put == Put::kNew ? insert : r.put == Put::kMend ? mend : counted;
+            Bind(s, id, kind);
+            s.Int(4, r.key);
+            s.Int(5, r.pass);
+            if (r.put == Put::kNew) {
+                s.Int(6, r.seq);
+                s.Int(7, r.moment);
+                s.Int(8, r.intact ? 1 : 0);
+                s.Blob(9, r.bytes);
+            } else if (r.put == Put::kMend) {
+                s.Int(6, r.moment);
+                s.Blob(7, r.bytes);
             }
-            if (!r.intact) {
-                counted.Int(1, id);
-                counted.Text(2, k);
-                counted.Int(3, instrument);
-                counted.Int(4, r.key);
-                if (!Done(counted)) return Rollback();
-                continue;
-            }
-            mend.Int(1, id);
-            mend.Text(2, k);
-            mend.Int(3, instrument);
-            mend.Int(4, r.key);
-            mend.Int(5, r.moment);
-            mend.Blob(6, r.bytes);
-            if (!Done(mend)) return Rollback();
+            if (!Done(s)) return Rollback();
+            if (r.put == Put::kNew) added += sqlite3_changes(db_);
         }
         return Done(Prepared("COMMIT")) || Rollback();
+    }
+
+    bool HeldAt(int64_t id, ArchiveKind kind, std::vector<int64_t> keys, std::vector<StoreRecord>& out) {
+        out.clear();
+        std::sort(keys.begin(), keys.end());
+        Statement& s = Prepared("SELECT key, pass, seq, intact, bytes FROM record"
+                                " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4");
+        int64_t previous = INT64_MIN;
+        for (int64_t key : keys) {
+            if (key == previous) continue;
+            previous = key;
+            Bind(s, id, kind);
+            s.Int(4, key);
+            int rc;
+            while ((rc = s.Step()) == SQLITE_ROW) {
+                StoreRecord& r = out.emplace_back();
+                r.key = s.Col(0);
+                r.pass = int(s.Col(1));
+                r.seq = s.Col(2);
+                r.intact = s.Col(3) != 0;
+                r.bytes = s.ColBlob(4);
+            }
+            if (rc != SQLITE_DONE) return Failed(s);
+            s.Reset();
+        }
+        return true;
+    }
+
+    bool NewestRun(int64_t id, ArchiveKind kind, int64_t& run) {
+        run = 0;
+        Statement& s = Prepared("SELECT max(seq) FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3");
+        Bind(s, id, kind);
+        if (s.Step() != SQLITE_ROW) return Failed(s);
+        run = s.Col(0) >> kRunShift;
+        return Finished(s);
+    }
+
+    bool PutCollection(const StoreCollection& c) override {
+        Statement& s = Prepared(
+            "INSERT INTO collection(started, mac, subscriber, link, clock, added, ok, message)"
+            " VALUES(?1,?2,?3,?4,?5,?6,?7,?8)");
+        s.Int(1, c.startedSeconds);
+        s.Text(2, c.mac);
+        s.Text(3, c.subscriber);
+        s.Text(4, c.link);
+        s.Text(5, c.clock);
+        s.Int(6, c.added);
+        s.Int(7, c.ok ? 1 : 0);
+        s.Text(8, c.message);
+        return Done(s);
+    }
+
+    bool Collections(const std::string* mac, std::vector<StoreCollection>& out) override {
+        out.clear();
+        if (version1_) return true;  // kept none
+        Statement& s = Prepared(mac ? "SELECT started, mac, subscriber, link, clock, added, ok, message FROM collection"
+                                      " WHERE mac=?1 ORDER BY started DESC, id DESC"
+                                    : "SELECT started, mac, subscriber, link, clock, added, ok, message FROM collection"
+                                      " ORDER BY started DESC, id DESC");
+        if (mac) s.Text(1, *mac);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            StoreCollection& c = out.emplace_back();
+            c.startedSeconds = s.Col(0);
+            c.mac = s.ColText(1);
+            c.subscriber = s.ColText(2);
+            c.link = s.ColText(3);
+            c.clock = s.ColText(4);
+            c.added = s.Col(5);
+            c.ok = s.Col(6) != 0;
+            c.message = s.ColText(7);
+        }
+        return rc == SQLITE_DONE ? Finished(s) : Failed(s);
     }
 
     bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out, int64_t intactUpTo) override {
@@ -197,7 +290,7 @@ public:
         if (!ControllerId(mac, id)) return false;
         Statement& s = Prepared(
             "SELECT count(*), total(intact=0), min(key), max(key), max(CASE WHEN intact=1 AND key<=?4 THEN key END),"
-            " max(CASE WHEN intact=1 THEN key END)"
+            " max(CASE WHEN intact=1 THEN key END), max(seq)"
             " FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3");
         Bind(s, id, kind);
         s.Int(4, intactUpTo);
@@ -209,6 +302,7 @@ public:
         out.anyIntact = sqlite3_column_type(s.get(), 4) != SQLITE_NULL;
         out.last = s.Col(4);
         if (sqlite3_column_type(s.get(), 5) != SQLITE_NULL) out.newestIntact = s.Col(5);
+        out.run = s.Col(6) >> kRunShift;
         return Finished(s);
     }
 
@@ -219,10 +313,10 @@ public:
         if (!ControllerId(mac, id)) return false;
         Statement& s = Prepared(byMoment ? "SELECT key, moment, intact, bytes FROM record"
                                            " WHERE controller=?1 AND kind=?2 AND instrument=?3"
-                                           " AND moment BETWEEN ?4 AND ?5 ORDER BY key"
+                                           " AND moment BETWEEN ?4 AND ?5 ORDER BY seq, pass"
                                          : "SELECT key, moment, intact, bytes FROM record"
                                            " WHERE controller=?1 AND kind=?2 AND instrument=?3"
-                                           " AND key BETWEEN ?4 AND ?5 ORDER BY key");
+                                           " AND key BETWEEN ?4 AND ?5 ORDER BY seq, pass");
         Bind(s, id, kind);
         s.Int(4, from);
         s.Int(5, to);
@@ -307,6 +401,7 @@ private:
             why = NewerSchema(path, version);
             return false;
         }
+        version1_ = version == 1;
         return true;
     }
     static std::string UriPath(const std::string& path) {
@@ -338,7 +433,8 @@ private:
         auto it = stmts_.find(sql);
         if (it != stmts_.end()) return *it->second;
         auto s = std::make_unique<Statement>();
-        s->Prepare(db_, sql);  // a statement that fails to prepare fails at its first step
+        // (a statement that fails to prepare fails at its first step)
+        s->Prepare(db_, version1_ ? ForVersion1(sql).c_str() : sql);
         return *stmts_.emplace(sql, std::move(s)).first->second;
     }
     void Bind(Statement& s, int64_t id, ArchiveKind kind) {

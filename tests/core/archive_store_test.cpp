@@ -93,17 +93,19 @@ TEST_P(ArchiveStoreTest, KeysAreHeldOnceAndIntactCopiesReplaceBadOnes) {
         std::vector<StoreRecord> put;
         int added;
         uint64_t held, bad;
-        int64_t key;  // a key to look at afterwards
-        bool intact;
+        int64_t key;    // a moment to look at afterwards
+        size_t passes;  // records held at it
+        bool intact;    // the last of them
         uint8_t fill;
     } steps[] = {
-        {"new keys", {Rec(100, true, 1), Rec(200, false, 2), Rec(300, true, 3)}, 3, 3, 1, 200, false, 2},
-        {"the same again", {Rec(100, true, 1), Rec(300, true, 3)}, 0, 3, 1, 100, true, 1},
-        {"a held intact record is not replaced", {Rec(100, true, 9)}, 0, 3, 1, 100, true, 1},
-        {"nor by a bad copy", {Rec(300, false, 8)}, 0, 3, 1, 300, true, 3},
-        {"a bad copy of a bad record changes nothing", {Rec(200, false, 5)}, 0, 3, 1, 200, false, 2},
-        {"an intact copy replaces the bad one", {Rec(200, true, 6), Rec(400, true, 4)}, 1, 4, 0, 200, true, 6},
-        {"a key twice in one reply", {Rec(500, true, 5), Rec(500, true, 7)}, 1, 5, 0, 500, true, 5},
+        {"new moments", {Rec(100, true, 1), Rec(200, false, 2), Rec(300, true, 3)}, 3, 3, 1, 200, 1, false, 2},
+        {"the same again", {Rec(100, true, 1), Rec(300, true, 3)}, 0, 3, 1, 100, 1, true, 1},
+        {"other bytes of a held moment: kept beside it", {Rec(100, true, 9)}, 1, 4, 1, 100, 2, true, 9},
+        {"a bad copy adds no pass", {Rec(300, false, 8)}, 0, 4, 1, 300, 1, true, 3},
+        {"a bad copy of a bad record changes nothing", {Rec(200, false, 5)}, 0, 4, 1, 200, 1, false, 2},
+        {"an intact copy replaces the bad one", {Rec(200, true, 6), Rec(400, true, 4)}, 1, 5, 0, 200, 1, true, 6},
+        {"a moment twice in one reply, other bytes", {Rec(500, true, 5), Rec(500, true, 7)}, 2, 7, 0, 500, 2, true, 7},
+        {"and once more", {Rec(500, true, 7), Rec(500, true, 5)}, 0, 7, 0, 500, 2, true, 7},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -115,9 +117,9 @@ TEST_P(ArchiveStoreTest, KeysAreHeldOnceAndIntactCopiesReplaceBadOnes) {
         EXPECT_EQ(sum.first, 100);
         std::vector<StoreRecord> got;
         ASSERT_TRUE(store->Records(mac, kArchMch, s.key, s.key, got));
-        ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0].intact, s.intact);
-        EXPECT_EQ(got[0].bytes, std::vector<uint8_t>(94, s.fill));
+        ASSERT_EQ(got.size(), s.passes);
+        EXPECT_EQ(got.back().intact, s.intact);
+        EXPECT_EQ(got.back().bytes, std::vector<uint8_t>(94, s.fill));
     }
     // Damaged copies are counted: a collection stops asking for a record that keeps coming damaged.
     struct Asked {
@@ -142,10 +144,10 @@ TEST_P(ArchiveStoreTest, KeysAreHeldOnceAndIntactCopiesReplaceBadOnes) {
     Open();
     KindSummary sum;
     ASSERT_TRUE(store->Summary(mac, kArchMch, sum));
-    EXPECT_EQ(sum.held, 6u);
+    EXPECT_EQ(sum.held, 8u);
     EXPECT_EQ(sum.last, 600);
     EXPECT_EQ(Independent("SELECT count(*), sum(length(bytes)), count(*) FILTER (WHERE intact) FROM record"),
-              "6\t564\t6\n");
+              "8\t752\t8\n");
 }
 
 TEST_P(ArchiveStoreTest, KindsInstrumentsAndPeriodsAreKeptApart) {
@@ -192,7 +194,7 @@ TEST_P(ArchiveStoreTest, AStoreOfANewerSchemaIsRefused) {
     if (GetParam() == Engine::kPostgres) {
         // A key=value connection string names the same database; its schema is found, not made again.
         ASSERT_TRUE(OpenArchiveStore(test::PgServer::Shared().Conninfo(db), why)) << why;
-        EXPECT_EQ(Independent("SELECT value FROM store_meta"), "1\n");
+        EXPECT_EQ(Independent("SELECT value FROM store_meta"), "2\n");
     }
     Independent("UPDATE store_meta SET value='99' WHERE name='schema_version'");
     EXPECT_FALSE(OpenArchiveStore(location, why));
