@@ -603,7 +603,7 @@ uint8_t Qrtsim::Address() {
 
 void Qrtsim::SetClock(double dateTime) {
     std::lock_guard<std::mutex> lock(mu_);
-    controller_.clock().Set(SecondsFromDateTime(dateTime));
+    controller_.SetClock(SecondsFromDateTime(dateTime));
 }
 
 void Qrtsim::SetClockRate(double rate) {

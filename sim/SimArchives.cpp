@@ -22,6 +22,9 @@ constexpr float kMoistAmp[kMoistValues] = {2.0f, 2.0f, 1.0f, 2.0f, 1.0f};
 constexpr int kExcursionParams[] = {1, 7, 9, 10, 11, 16, 17};
 
 constexpr double kPi = 3.14159265358979323846;
+// Values of a later run of the clock are those of another moment, so that records of
+// one moment written twice differ.
+constexpr SimSeconds kEraShift = 7919;
 
 uint64_t Mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -278,9 +281,9 @@ SimSeconds SimArchives::CalibrationAround(SimSeconds t) const {
     return -1;
 }
 
-SimSeconds SimArchives::NextCalibration(SimSeconds t, SimSeconds limit) const {
+SimSeconds SimArchives::NextCalibration(SimSeconds t, SimSeconds limit, uint32_t era) const {
     for (SimSeconds d = FloorTo(t, kDay); d <= limit; d += kDay) {
-        const uint64_t key = uint64_t(d / kDay);
+        const uint64_t key = uint64_t(d / kDay) + uint64_t(era) * 1000003u;
         SimSeconds c = d + 5 * kHour + SimSeconds(H(5, key) % 40) * kMinute + SimSeconds(H(6, key) % 60);
         if (c < t || c < Kept() || ControllerOff(c)) continue;
         return c <= limit ? c : -1;
@@ -292,16 +295,16 @@ uint32_t SimArchives::CalibrationIndex(SimSeconds when) const {
     return uint32_t(FloorTo(when, kDay) / kDay - FloorTo(first_, kDay) / kDay + 1);
 }
 
-void SimArchives::Calibration(SimSeconds when, uint8_t* out) const {
+void SimArchives::Calibration(SimSeconds when, uint8_t* out, uint32_t era) const {
     std::memset(out, 0, kCalibrationRecord);
     PutTime(out, when);
-    const uint64_t key = uint64_t(FloorTo(when, kDay) / kDay);
+    const uint64_t key = uint64_t(FloorTo(when, kDay) / kDay) + uint64_t(era) * 1000003u;
     out[6] = U(7, key) < 0.05 ? 0x01 : 0x00;
     out[7] = U(8, key) < 0.1 ? 0x20 : 0x00;
     Seal(out, kCalibrationRecord, kKindCal, when);
 }
 
-void SimArchives::Measurement(SimSeconds slot, const Zones& zones, uint8_t* out) const {
+void SimArchives::Measurement(SimSeconds slot, const Zones& zones, uint8_t* out, uint32_t era) const {
     std::memset(out, 0, kChromRecord);
     PutTime(out, slot);
     uint8_t status = 0;
@@ -315,7 +318,7 @@ void SimArchives::Measurement(SimSeconds slot, const Zones& zones, uint8_t* out)
                 PutU32(out + 12 + 4 * p, 0x7FC00000u);
                 continue;
             }
-            const float v = ValueAt(p, slot, zones);
+            const float v = ValueAt(p, slot + SimSeconds(era) * kEraShift, zones);
             uint32_t bits = FloatBits(v) & ~3u;
             const int zone = zones.ZoneOf(p, v);
             if (zone == 1 || zone == 2) {
@@ -338,7 +341,7 @@ bool SimArchives::MoistLinkLost(SimSeconds t) const {
     return U(24, uint64_t(day)) < 0.2 && t >= day + 14 * kHour && t < day + 15 * kHour;
 }
 
-void SimArchives::MoistMeasurement(SimSeconds slot, uint8_t* out) const {
+void SimArchives::MoistMeasurement(SimSeconds slot, uint8_t* out, uint32_t era) const {
     std::memset(out, 0, kMoistRecord);
     PutTime(out, slot);
     if (ControllerOff(slot)) {
@@ -346,7 +349,7 @@ void SimArchives::MoistMeasurement(SimSeconds slot, uint8_t* out) const {
     } else if (MoistLinkLost(slot)) {
         out[6] = 0x04;
     } else {
-        for (int i = 0; i < 4; ++i) PutFloat(out + 11 + 4 * i, MoistValue(i, slot));
+        for (int i = 0; i < 4; ++i) PutFloat(out + 11 + 4 * i, MoistValue(i, slot + SimSeconds(era) * kEraShift));
         if (U(16, uint64_t(slot)) < 0.01) out[9] = 0x08;  // "WDP too high" now and then
     }
     Seal(out, kMoistRecord, kKindMoist, slot);

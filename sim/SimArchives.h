@@ -71,8 +71,10 @@ public:
     // 3-minute measurement slots: the first slot at or after t.
     SimSeconds FirstSlot() const;
     static SimSeconds SlotAtOrAfter(SimSeconds t);
-    void Measurement(SimSeconds slot, const Zones& zones, uint8_t* out) const;       // 94 bytes
-    void MoistMeasurement(SimSeconds slot, uint8_t* out) const;                      // 29 bytes
+    // `era`: the run of the clock the record was written in (0 the first; a clock set
+    // back, or the autumn hour, begins the next): the same moment gets other values.
+    void Measurement(SimSeconds slot, const Zones& zones, uint8_t* out, uint32_t era = 0) const;  // 94 bytes
+    void MoistMeasurement(SimSeconds slot, uint8_t* out, uint32_t era = 0) const;                 // 29 bytes
 
     // Hourly records: hours from FirstHour(); daily records: gas days from FirstDay().
     SimSeconds FirstHour() const;
@@ -83,8 +85,8 @@ public:
     void MoistDaily(SimSeconds dayStart, uint8_t* out) const;                               // 28
 
     // Calibrations: one a day; the first at or after t, or -1 when none up to `limit`.
-    SimSeconds NextCalibration(SimSeconds t, SimSeconds limit) const;
-    void Calibration(SimSeconds when, uint8_t* out) const;  // 10 bytes
+    SimSeconds NextCalibration(SimSeconds t, SimSeconds limit, uint32_t era = 0) const;
+    void Calibration(SimSeconds when, uint8_t* out, uint32_t era = 0) const;  // 10 bytes
     // Running number of the calibration of that day (table 12).
     uint32_t CalibrationIndex(SimSeconds when) const;
 

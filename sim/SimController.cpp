@@ -163,7 +163,45 @@ SimController::SimController(const SimSettings& s)
     const SimSeconds now = clock_.Now();
     archives_ = std::make_unique<SimArchives>(s.seed, now - SimSeconds(s.spanDays) * kDay, now, s.corruptFraction,
                                               1000 + s.seed % 9000, 500 + s.seed % 4000);
+    eras_.push_back({INT64_MIN, INT64_MAX, 0});
+    seasonsSeen_ = now;
     SyncArchives();
+}
+
+void SimController::SetClock(SimSeconds t) {
+    const SimSeconds now = clock_.Now();
+    if (t < now) {
+        eras_.back().end = now + 1;
+        eras_.push_back({t, INT64_MAX, eras_.back().salt + 1});
+        repeatUntil_ = -1;
+    }
+    clock_.Set(t);
+    if (t < now) seasonsSeen_ = t;  // set forward, the winter rule passed over still counts
+}
+
+void SimController::Seasons() {
+    const SimSeconds now = clock_.Now();
+    const uint8_t* summer = image_.Data(6);
+    const uint8_t* winter = summer + 3;
+    if (summer[0] == 0 || winter[0] == 0 || now <= seasonsSeen_) {
+        seasonsSeen_ = std::max(seasonsSeen_, now);
+        return;
+    }
+    int y, m, d;
+    CivilFromDays(FloorTo(now, kDay) / kDay, y, m, d);
+    const int yearDay = RuleDayOfYear(y - 2000, winter[0], winter[1]);
+    const SimSeconds change = (DaysFromCivil(y, 1, 1) + yearDay - 1) * kDay + SimSeconds(winter[2]) * kHour;
+    if (seasonsSeen_ < change && change <= now && change != autumnDone_) {
+        autumnDone_ = change;
+        // At the winter rule's hour the clock goes back an hour and runs through it again.
+        eras_.back().end = change;
+        eras_.push_back({change - kHour, INT64_MAX, eras_.back().salt + 1});
+        repeatUntil_ = change;
+        clock_.Set(now - kHour);
+        seasonsSeen_ = now - kHour;
+        return;
+    }
+    seasonsSeen_ = now;
 }
 
 void SimController::LoadDefaults() {
@@ -281,6 +319,7 @@ void SimController::RefreshLive(int t) {
         d[6] = uint8_t(WeekDayOf(now));
         const uint8_t* r = image_.Data(6);
         d[7] = (r[0] != 0 && r[3] != 0) ? WinterTimeFlag(k.data(), r, r + 3) : 0;
+        if (now < repeatUntil_) d[7] = 0x80;  // the autumn hour's second pass
         break;
     }
     case 10:
@@ -390,7 +429,7 @@ bool SimController::SetField(int t, int f, const std::vector<uint8_t>& bytes) {
     if (t == 2) {
         uint8_t k[6];
         std::memcpy(k, image_.Data(2), 6);
-        if (PlausiblePacked(k)) clock_.Set(SecondsFromPacked(k));
+        if (PlausiblePacked(k)) SetClock(SecondsFromPacked(k));
     }
     return true;
 }
@@ -452,6 +491,7 @@ bool SimController::Handle(const uint8_t* f, int length, std::vector<uint8_t>& r
     if (Crc16(f, uint16_t(length)) != 0) return false;
     if (f[1] != Address() && f[1] != 0xFF) return false;
     ++handled_;
+    Seasons();
     const uint8_t cmd = f[3];
     static const std::map<uint8_t, int> kLength = {{1, 10}, {7, 13}, {8, 21}, {12, 24}, {15, 17}, {16, 15},
                                                    {25, 22}};
@@ -591,7 +631,12 @@ bool SimController::WriteFields(const uint8_t* f, int length, std::vector<uint8_
         }
         std::memcpy(cur, nv, d.fieldSize);
     }
-    if (t == 2) clock_.Set(SecondsFromPacked(after.data()));
+    if (t == 2) {
+        // A write of the clock is an intervention like any other (its hour field).
+        uint8_t o[4] = {image_.Byte(2, 3)}, nw[4] = {after[3]};
+        archives_->AddIntervention(now, 2, 3, 0, o, nw, user);
+        SetClock(SecondsFromPacked(after.data()));
+    }
     if (image_.Byte(7, t) != 0) {
         auto& done = rewritten_[t];
         for (int i = first; i < first + count; ++i) done.insert(i);
@@ -672,6 +717,29 @@ bool SimController::RecordsByPeriod(const uint8_t* f, std::vector<uint8_t>& repl
     const SimSeconds now = clock_.Now();
     const SimSeconds limit = std::min(e, now);
     const auto* events = kind == 0 ? &archives_->Diagnostics() : kind == 1 ? &archives_->Interventions() : nullptr;
+    // Measurements and calibrations: every run of the clock in the order of writing,
+    // in each the records whose moments lie in the period and were written in it.
+    const bool measurements = kind == 6;
+    auto lastOf = [&](size_t era) { return std::min(e, eras_[era].end == INT64_MAX ? now : eras_[era].end - 1); };
+    auto nextIn = [&](size_t era, SimSeconds from) -> SimSeconds {
+        const SimSeconds last = lastOf(era);
+        if (measurements) {
+            const SimSeconds t = std::max(SimArchives::SlotAtOrAfter(from), archives_->FirstSlot());
+            return t <= last ? t : -1;
+        }
+        return archives_->NextCalibration(from, last, eras_[era].salt);
+    };
+    // The cursor on the next record at or after it, in its run or a later one.
+    auto settle = [&] {
+        for (; sr.era < eras_.size(); ++sr.era) {
+            const SimSeconds t = nextIn(sr.era, sr.cursor);
+            if (t >= 0) {
+                sr.cursor = t;
+                return;
+            }
+            if (sr.era + 1 < eras_.size()) sr.cursor = std::max(s, eras_[sr.era + 1].from);
+        }
+    };
     if (seq == 0) {
         sr = Series{};
         sr.open = true;
@@ -680,10 +748,10 @@ bool SimController::RecordsByPeriod(const uint8_t* f, std::vector<uint8_t>& repl
             size_t i = 0;
             while (i < events->size() && (*events)[i].time < s) ++i;
             sr.cursor = SimSeconds(i);
-        } else if (kind == 6) {
-            sr.cursor = std::max(SimArchives::SlotAtOrAfter(s), archives_->FirstSlot());
         } else {
-            sr.cursor = s;
+            sr.era = 0;
+            sr.cursor = std::max(s, eras_[0].from);
+            settle();
         }
     } else {
         if (!sr.open) return refuse(kDevSeriesOrder);
@@ -709,26 +777,18 @@ bool SimController::RecordsByPeriod(const uint8_t* f, std::vector<uint8_t>& repl
         while (i < events->size() && (*events)[i].time <= e && k < most) take((*events)[i++].bytes.data());
         more = i < events->size() && (*events)[i].time <= e;
         sr.cursor = SimSeconds(i);
-    } else if (kind == 6) {
-        SimSeconds t = sr.cursor;
-        for (; t <= limit && k < most; t += kSlot) {
-            if (instrument == 0)
-                archives_->Measurement(t, zones, rec.data());
-            else
-                archives_->MoistMeasurement(t, rec.data());
-            take(rec.data());
-        }
-        more = t <= limit;
-        sr.cursor = t;
     } else {
-        SimSeconds c = archives_->NextCalibration(sr.cursor, limit);
-        while (c >= 0 && k < most) {
-            archives_->Calibration(c, rec.data());
+        (void)limit;
+        while (sr.era < eras_.size() && k < most) {
+            const uint32_t salt = eras_[sr.era].salt;
+            if (!measurements) archives_->Calibration(sr.cursor, rec.data(), salt);
+            else if (instrument == 0) archives_->Measurement(sr.cursor, zones, rec.data(), salt);
+            else archives_->MoistMeasurement(sr.cursor, rec.data(), salt);
             take(rec.data());
-            c = archives_->NextCalibration(c + 1, limit);
+            sr.cursor += measurements ? kSlot : 1;
+            settle();
         }
-        more = c >= 0;
-        sr.cursor = c >= 0 ? c : limit + 1;
+        more = sr.era < eras_.size();
     }
     body[0] = archiveErrorFlag ? 0x80 : 0;
     body[2] = uint8_t(k);
@@ -755,7 +815,10 @@ bool SimController::AveragesByRange(const uint8_t* f, bool daily, std::vector<ui
         reply = Refusal(cmd, kDevBadPeriod);
         return true;
     }
-    const SimSeconds now = clock_.Now();
+    // Hours (days) closed before the clock was set back stay, one record each.
+    SimSeconds now = clock_.Now();
+    for (const Era& era : eras_)
+        if (era.end != INT64_MAX) now = std::max(now, era.end - 1);
     const int size = instrument == 0 ? kChromRecord : kMoistAverage;
     const int most = instrument == 0 ? 2 : 8;
     const SimSeconds step = daily ? kDay : kHour;
@@ -828,7 +891,7 @@ bool SimController::CorrectClock(const uint8_t* f, std::vector<uint8_t>& reply) 
         return true;
     }
     SyncArchives();
-    clock_.Set(target);
+    SetClock(target);
     archives_->AddDiagnostic(target, 39, 0, 0, uint32_t(int32_t(corr)), 0);
     reply = Reply(12, f + 20, 2);
     return true;

@@ -73,6 +73,11 @@ public:
     void SetNames(const std::array<std::string, 3>& cp1251Names);
     void SetCodePageFlag(uint8_t value);  // table 0 field 12, converting the stored names
     SimClock& clock() { return clock_; }
+    // Sets the controller's clock as a write of table 2 or a correction does: set
+    // back, it begins a new run of the clock, and the records written before stay.
+    void SetClock(SimSeconds t);
+    // The runs of the clock so far, in the order of writing (one until a set-back).
+    size_t Eras() const { return eras_.size(); }
     SimArchives& archives() { return *archives_; }
     SimSeconds Now() const { return clock_.Now(); }
     void SyncArchives();
@@ -113,9 +118,23 @@ private:
     uint64_t handled_ = 0;
 
     // One series of command-8 requests per archive.
+    // The winter rule of table 6 reached since the last request: the clock goes back an
+    // hour (the autumn repeat), and a new run begins.
+    void Seasons();
+    // A run of the clock: the moments from `from` up to before `end` written in it.
+    struct Era {
+        SimSeconds from, end;
+        uint32_t salt;
+    };
+    std::vector<Era> eras_;
+    SimSeconds seasonsSeen_ = 0;     // the clock at the last look for the winter rule
+    SimSeconds repeatUntil_ = -1;
+    SimSeconds autumnDone_ = -1;     // the winter rule's moment last applied    // the autumn hour's second pass (winter time) runs until then
+
     struct Series {
         std::array<uint8_t, 12> period{};
         uint8_t lastSeq = 0;
+        size_t era = 0;               // measurements, calibrations: the run the cursor is in
         SimSeconds cursor = 0;        // next moment (records) or next index (events)
         std::vector<uint8_t> lastReply;
         bool open = false;

@@ -13,6 +13,7 @@
 #include "measurements/Completeness.h"
 #include "shell/UserInterface.h"
 #include "tables/Conffun.h"
+#include "tables/Dtfun.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
 
@@ -162,9 +163,6 @@ bool Collector::Begin() {
         return false;
     }
     started_ = int64_t(clock_.LocalNow() * double(kDay) + 0.5);
-    std::vector<StoreCollection> past;
-    if (store_.Collections(&controller_.mac, past) && !past.empty())
-        sinceLast_ = std::max<int64_t>(0, started_ - past.front().startedSeconds);
     return true;
 }
 
@@ -184,10 +182,10 @@ bool Collector::Identify(bool serial) {
     controller_.address = io_.box().address;
     controller_.name = TrimmedName(image.Field(5, 0), size_t(Table(5).fieldSize));
     const uint8_t req41[3] = {41, 0, 1};
-    serial_ = serial && io_.ReadFields(req41, bar_, true) ? uint32_t(image.Byte(41, 0)) | uint32_t(image.Byte(41, 1)) << 8 |
-                                                      uint32_t(image.Byte(41, 2)) << 16 |
-                                                      uint32_t(image.Byte(41, 3)) << 24
-                                                : 0;
+    if (serial && io_.ReadFields(req41, bar_, true)) {
+        const uint8_t* d = image.Data(41);
+        serial_ = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
+    }
     controller_.image.assign(image.Bytes(), image.Bytes() + TableImage::Size());
     // The access table (users and their passwords) never goes into the store.
     if (Table(4).offset >= 0)
@@ -212,9 +210,19 @@ bool Collector::Finish(bool ok, int64_t added, const std::string& message) {
     return false;
 }
 
-int64_t Collector::RerunSpan(bool clockBehind) const {
-    if (!clockBehind && !clockChanged_) return 0;
-    return sinceLast_ < 0 ? kDay : std::min(sinceLast_, kDay);
+int64_t Collector::RerunSpan(const KindSummary& held, int64_t clock) const {
+    if (held.newestIntact > clock || clockChanged_) return kDay;
+    // The autumn hour: at the winter rule's hour (table 6) the clock ran through the hour
+    // before once more, maybe over records held already.
+    const uint8_t* summer = io_.image().Field(6, 0);
+    const uint8_t* winter = io_.image().Field(6, 3);
+    if (!summer || !winter || summer[0] == 0 || winter[0] == 0) return 0;
+    const PackedDateTime c = PackedOfSeconds(clock);
+    const uint8_t yearStart[6] = {c[0], 1, 1, 0, 0, 0};
+    const int64_t change = SecondsOfPacked(yearStart) + int64_t(RuleDayOfYear(c[0], winter[0], winter[1]) - 1) * kDay +
+                           int64_t(winter[2]) * kHour;
+    const bool repeated = clock >= change - kHour && clock < change + kDay && held.newestIntact >= change - kHour - kDay;
+    return repeated ? kDay : 0;
 }
 
 std::vector<ArchiveKind> Collector::KindsOfController() const {
@@ -409,9 +417,9 @@ void Collector::CollectPeriod(ArchiveKind kind, CollectedKind& out) {
         // A clock set back since the last collection ran through moments held once
         // more: read back as far as it can have gone, and on past the clock as far as
         // it had run before; what is held comes again and is known by its bytes.
-        const int64_t span = RerunSpan(held.newestIntact > now);
-        from = std::max(std::min(from, now - span), windowStart);
-        if (held.newestIntact > now) to = held.newestIntact + span;
+        const int64_t span = RerunSpan(held, now);
+        from = std::max({std::min(from, now - span), windowStart, held.first});
+        if (span > 0) to = std::max(now, held.newestIntact) + span;
     }
     if (from <= to && !read(from, to, from - 1)) return;
     std::vector<int64_t> bad;
@@ -459,10 +467,10 @@ void Collector::CollectRange(ArchiveKind kind, CollectedKind& out) {
         // As for measurements: the hours (days) a clock set back made once more, and
         // those it had closed before, past the clock.
         const int64_t clock = SecondsOfPacked(io_.image().Data(2));
-        const int64_t span = RerunSpan(held.newestIntact > clock);
+        const int64_t span = RerunSpan(held, clock);
         const int64_t back = span > 0 ? std::min(held.last + step, clock - span - step) : held.last + step;
         std::memcpy(first, PackedOfSeconds(back).data(), 6);
-        if (held.newestIntact > clock) {
+        if (span > 0 && held.newestIntact > clock) {
             const PackedDateTime ahead = PackedOfSeconds(held.newestIntact + span);
             if (before(range.latest, ahead.data())) std::memcpy(range.latest, ahead.data(), width);
         }

@@ -92,10 +92,11 @@ private:
     bool BadKeys(ArchiveKind kind, std::vector<int64_t>& keys, CollectedKind& out);
     // "Записи с FIRST по LAST затёрты в контроллере до сбора (KIND)".
     void Overwritten(ArchiveKind kind, int64_t first, int64_t last);
-    // Seconds the controller's clock may have run twice since the last collection, when
-    // it is behind the newest record held or an event says it was written or corrected:
-    // the computer's time since then, at most a day (a day when no collection is known).
-    int64_t RerunSpan(bool clockBehind) const;
+    // Seconds the controller's clock may have run twice since the last collection: a
+    // day when it is behind the newest record held, an event read by this collection
+    // says it was written or corrected, or the winter rule's hour has just passed;
+    // else none.
+    int64_t RerunSpan(const KindSummary& held, int64_t clock) const;
     // The spacing of the two newest records held up to `held.last` (0: fewer than two).
     int64_t HeldSpacing(ArchiveKind kind, const KindSummary& held);
     // True, and one less left, while this collection may still ask for a damaged record again.
@@ -115,7 +116,6 @@ private:
     int mendLeft_;  // damaged records this collection may still ask for again
     std::string subscriber_ = "-", link_ = "-";
     int64_t started_ = 0;        // the computer's local time at Begin (seconds)
-    int64_t sinceLast_ = -1;     // seconds since the last collection of this controller began (-1: none known)
     uint32_t serial_ = 0;
     bool clockChanged_ = false;
     bool identified_ = false;  // the event archives read show the clock written or corrected

@@ -14,6 +14,7 @@
 #include "cli/Process.h"
 #include "cli/StoppedSim.h"
 #include "core/support/PgServer.h"
+#include "tables/Stringi.h"
 
 namespace zul::test {
 namespace {
@@ -28,8 +29,9 @@ std::string WithoutBuiltMoment(std::string bytes) {
 
 class ZulStore : public ::testing::Test {
 protected:
-    void Start(int spanDays, double corrupt = 0) {
+    void Start(int spanDays, double corrupt = 0, double start = 0) {
         sim::SimSettings s = StoppedAt(12, 0, 0);
+        if (start > 0) s.startDateTime = start;
         s.spanDays = spanDays;
         s.corruptFraction = corrupt;
         sim = std::make_unique<sim::Qrtsim>(s);
@@ -184,7 +186,7 @@ TEST_F(ZulStore, ExportEqualsTheDirectReadOfThePeriod) {
         {{"store", "export", mac, "hours", "--period", "2024-03-13 00:00:00", "2024-03-14 00:00:00", "-o", "x"}, 2,
          "unknown kind"},
         {{"store", "export", mac, "meas", "--period", "2024-03-13 00", "2024-03-14 00", "-o", "x"}, 2, "dates as"},
-        {{"store", "sweep"}, 2, "list, check or export"},
+        {{"store", "sweep"}, 2, "list, check, export or collections"},
     };
     for (const Refusal& r : refusals) {
         auto args = r.args;
@@ -286,14 +288,62 @@ TEST_F(ZulStore, RecordsOverwrittenBeforeTheCollectionAreNamed) {
                              "Записи с " + hourAfter + " по 2024-03-15 23:00:00 затёрты в контроллере до сбора (hour)\n");
 }
 
-// The controller's clock set back behind the newest record held: said once, with both readings.
-TEST_F(ZulStore, AClockSetBackIsToldOnce) {
-    Start(2);
-    ASSERT_EQ(Zul({"collect", "--store", store, "--kinds", "meas,hour", "--since", "2024-03-15 06:00:00"}).status, 0);
-    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 10, 0, 0)));
-    RunResult back = Zul({"collect", "--store", store, "--kinds", "meas,hour"});
-    EXPECT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(back.err, "Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 10:00:00\n");
+// Records of one moment: a clock set back (behind the newest record held, or not)
+// and the autumn hour (table 6: the last Sunday of October, 04:00 back to 03:00).
+// Every record is kept, a clock behind what is held is told once, the store's export
+// of the period equals the direct read (record order included), the collections are
+// listed, and collecting again adds nothing.
+TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
+    struct Case {
+        const char* what;
+        int month, day, hour, minute;             // the simulator's start (2024)
+        std::vector<std::array<int, 2>> moves;    // the clock set to these times of the day, in turn
+        const char* from;                         // the period compared, up to the clock
+        const char* to;
+        const char* added;                        // NEW of the second collection
+        const char* told;                         // its stderr
+    } cases[] = {
+        {"set back behind the newest held", 3, 15, 12, 0, {{10, 0}, {11, 0}}, "2024-03-15 10:00:00",
+         "2024-03-15 12:00:00", "21", "Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 11:00:00\n"},
+        {"set back, still after the newest held", 3, 15, 12, 0, {{12, 30}, {12, 10}, {12, 40}}, "2024-03-15 11:00:00",
+         "2024-03-15 12:40:00", "20", ""},
+        {"the autumn hour", 10, 27, 3, 30, {{4, 30}}, "2024-10-27 02:30:00", "2024-10-27 04:00:00", "20", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(2, 0, sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, c.hour, c.minute, 0)));
+        const std::string since = Sprintf("2024-%02d-%02d %02d:00:00", c.month, c.day, c.hour - 2);
+        RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", since});
+        ASSERT_EQ(first.status, 0) << first.err;
+        for (auto [h, m] : c.moves)
+            sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, h, m, 0)));
+        RunResult second = Zul({"collect", "--store", store, "--kinds", "meas"});
+        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.err, c.told);
+        EXPECT_EQ(Kinds(second.out)["meas"][0], c.added);
+        RunResult third = Zul({"collect", "--store", store, "--kinds", "meas"});
+        EXPECT_EQ(Kinds(third.out)["meas"][0], "0") << third.err;
+        RunResult d = Zul({"archive", "meas", "--period", c.from, c.to, "-o", (dir / "direct").string()});
+        ASSERT_EQ(d.status, 0) << d.err;
+        RunResult e = Local({"store", "export", Mac(), "meas", "--period", c.from, c.to, "-o",
+                             (dir / "stored").string(), "--store", store});
+        ASSERT_EQ(e.status, 0) << e.err;
+        EXPECT_EQ(WithoutBuiltMoment(ReadWholeFile((dir / "direct.mch").string())),
+                  WithoutBuiltMoment(ReadWholeFile((dir / "stored.mch").string())));
+        RunResult held = Local({"store", "list", "--store", store});
+        EXPECT_EQ(Cells(Lines(held.out)[0])[2], std::to_string(std::stoi(Kinds(first.out)["meas"][0]) +
+                                                               std::stoi(c.added)));
+        // Newest first, each with the controller's clock it read and what it added.
+        RunResult listed = Local({"store", "collections", Mac(), "--store", store});
+        ASSERT_EQ(Lines(listed.out).size(), 3u) << listed.out;
+        const std::vector<std::string> newest = Cells(Lines(listed.out)[0]), middle = Cells(Lines(listed.out)[1]);
+        EXPECT_EQ(newest.size(), 7u);
+        EXPECT_EQ(newest[2], "-");
+        EXPECT_EQ(newest[3], "tcp " + tcp);
+        EXPECT_EQ(newest[5] + " " + newest[6], "0 ok");
+        EXPECT_EQ(middle[5], c.added);
+        TearDown();
+    }
 }
 
 TEST_F(ZulStore, ARecordWithABadCheckIsReplacedByAnIntactCopy) {

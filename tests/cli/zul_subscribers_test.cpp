@@ -106,6 +106,33 @@ protected:
     std::vector<std::unique_ptr<sim::Qrtsim>> sims;
 };
 
+// Two controllers answering with one MAC (a cloned or factory address): the second
+// is refused with the clash named, and nothing of it is stored under the first.
+TEST_F(ZulSubscribers, AMacTwoControllersAnswerWithIsRefusedForTheSecond) {
+    for (uint32_t seed : {41u, 42u}) {
+        sim::SimSettings s = StoppedAt(12, 0, 0);
+        s.spanDays = 1;
+        s.seed = seed;
+        s.mac = std::array<uint8_t, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+        sims.push_back(std::make_unique<sim::Qrtsim>(s));
+        ASSERT_TRUE(sims.back()->StartTcp());
+    }
+    WriteList({{"A", sims[0]->tcpPort()}, {"B", sims[1]->tcpPort()}});
+    const std::string store = (dir / "s.sqlite").string();
+    RunResult r = RunProgram(ZUL_BIN, Collect(store, "1"), 120000);
+    EXPECT_EQ(r.status, 1) << r.err;
+    auto blocks = Blocks(r.out);
+    EXPECT_EQ(blocks["A"].status, std::vector<std::string>{"ok"});
+    ASSERT_EQ(blocks["B"].status.size(), 2u) << r.out;
+    EXPECT_EQ(blocks["B"].status[1], "MAC-адрес 00:1A:2B:3C:4D:5E уже назвал другой контроллер в этом сборе (абонент A: "
+                                     "заводской номер 510041, \"Контроллер ЗУЛ_17\"; этот: 510042, \"Контроллер ЗУЛ_17\"):"
+                                     " архивы не сохранены");
+    // Only the first controller's records: its own diagnostics, counted once.
+    RunResult list = RunProgram(ZUL_BIN, {"store", "list", "--store", store});
+    EXPECT_EQ(Cells(Lines(list.out)[0])[1], "diag");
+    EXPECT_EQ(Cells(Lines(list.out)[0])[2], Cells(blocks["A"].lines[1])[2]);
+}
+
 TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
     AddSim(11);
     AddSim(12);
@@ -199,13 +226,17 @@ TEST_F(ZulSubscribers, DirectLineAndModemOneAtATime) {
         std::vector<std::string> order;
         auto blocks = Blocks(r.out, &order);
         EXPECT_EQ(order, c.names);
-        for (const std::string& name : c.names) {
-            ASSERT_EQ(blocks[name].status, std::vector<std::string>{"ok"}) << name;
-            ASSERT_EQ(blocks[name].lines.size(), 2u) << r.out;
-            EXPECT_EQ(Cells(blocks[name].lines[0])[1], "02:5A:55:4C:00:1F");
+        // The same controller each time (serial number and name agree): the second call
+        // says so and collects nothing more.
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            const auto& b = blocks[c.names[i]];
+            const std::vector<std::string> want =
+                i == 0 ? std::vector<std::string>{"ok"}
+                       : std::vector<std::string>{"ok", "контроллер 02:5A:55:4C:00:1F уже собран в этом сборе (абонент 1 Скважина)"};
+            ASSERT_EQ(b.status, want);
+            ASSERT_EQ(b.lines.size(), i == 0 ? 2u : 1u) << r.out;
+            EXPECT_EQ(Cells(b.lines[0])[1], "02:5A:55:4C:00:1F");
         }
-        // The same controller each time: whatever the first call added, the next found held.
-        if (c.names.size() == 2) EXPECT_EQ(Cells(blocks[c.names[1]].lines[1])[1], "0");
         sim.Signal(SIGTERM);
         EXPECT_EQ(sim.Wait(5000).status, 0);
     }
