@@ -207,6 +207,41 @@ TEST_P(ArchiveStoreTest, AStoreOfANewerSchemaIsRefused) {
     EXPECT_EQ(StoreKeyText(kArchMch, int64_t(45366) * 86400 + 3600 * 12 + 61), "2024-03-15 12:01:01");
 }
 
+// A store of the first version, as the program wrote it before records of one moment
+// were told apart: opened for collecting it is brought up in place, holds and gives
+// back what it held, and then keeps a second record of a held moment beside it.
+TEST_P(ArchiveStoreTest, AFirstVersionStoreIsUpgradedInPlace) {
+    store.reset();
+    for (const char* sql : {"DROP TABLE record", "DELETE FROM store_meta",
+                            "CREATE TABLE record(controller BIGINT NOT NULL REFERENCES controller(id), kind TEXT NOT NULL,"
+                            " instrument SMALLINT NOT NULL, key BIGINT NOT NULL, moment BIGINT NOT NULL,"
+                            " intact BOOLEAN NOT NULL, bytes BYTEA NOT NULL, copies INTEGER NOT NULL DEFAULT 1,"
+                            " PRIMARY KEY(controller, kind, instrument, key))",
+                            "DROP TABLE collection", "INSERT INTO store_meta VALUES('schema_version', '1')",
+                            "INSERT INTO record SELECT id, 'meas', 0, 300, 300, true, 'abc', 1 FROM controller",
+                            "INSERT INTO record SELECT id, 'meas', 0, 200, 200, false, 'xyz', 2 FROM controller"})
+        Independent(sql);
+    ASSERT_EQ(Independent("SELECT value FROM store_meta"), "1\n");
+    // Read only, it is read as it stands.
+    std::string why;
+    auto reader = OpenArchiveStore(location, why, StoreAccess::kRead);
+    ASSERT_TRUE(reader) << why;
+    std::vector<StoreRecord> got;
+    ASSERT_TRUE(reader->Records(mac, kArchMch, 0, 1000, got)) << reader->errorText();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key, 200);
+    reader.reset();
+    Open();
+    EXPECT_EQ(Independent("SELECT value FROM store_meta"), "2\n");
+    EXPECT_EQ(Independent("SELECT key, pass, seq, copies FROM record ORDER BY key"), "200\t0\t200\t2\n300\t0\t300\t1\n");
+    StoreRecord other = Rec(300, true, 5, 3);
+    EXPECT_EQ(Put(kArchMch, {other}), 1);
+    ASSERT_TRUE(store->Records(mac, kArchMch, 0, 1000, got));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(std::string(got[1].bytes.begin(), got[1].bytes.end()), "abc");
+    EXPECT_EQ(got[2].bytes, other.bytes);
+}
+
 // Writers on their own connections at once, each putting every key in replies of
 // ten from its own starting point: each key is added by exactly one of them.
 TEST_P(ArchiveStoreTest, WritersAtOnceAddEachKeyOnce) {
