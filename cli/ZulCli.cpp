@@ -30,8 +30,11 @@
 #include "cli/ReportCommand.h"
 #include "link/Comportfunctions.h"
 #include "link/ExchangeCapture.h"
+#include "link/IniFile.h"
+#include "link/PortMap.h"
 #include "link/Qrtbox.h"
 #include "link/TcpSocket.h"
+#include "shell/Folders.h"
 #include "shell/StopSignals.h"
 #include "shell/UserInterface.h"
 #include "sim/SimMain.h"
@@ -48,7 +51,7 @@ const char* const kUsage =
     "\n"
     "Link options (defaults: the link settings of the chosen kind):\n"
     "  --tcp HOST:PORT        Ethernet link to HOST:PORT\n"
-    "  --serial DEVICE        direct line on the serial device DEVICE\n"
+    "  --serial DEVICE        direct line on the serial device DEVICE, or on port COM<n> of the port map\n"
     "  --modem DEVICE         telephone: the GSM modem on the serial device DEVICE dials\n"
     "                         --phone NUMBER before the command and hangs up after it\n"
     "  --modem-init TEXT      modem commands sent before dialling (\"AT&F^ATS0=0\")\n"
@@ -299,16 +302,23 @@ bool OpenLink(const Options& o, Qrtbox& box, UserInterface& ui, std::string* por
         return true;
     }
     const bool phone = !o.modem.empty();
-    SetPortDevicePath(kCliPort, phone ? o.modem : o.serial);
+    // "COM<n>" is port n of the port map (zul.ini's overrides included), anything
+    // else a device path, named in messages by the number the port map gives it.
+    const std::string given = phone ? o.modem : o.serial;
+    ReadPortMap(IniFile(WorkFolderPath(ProgramFolderOfRun(), kFolderIni) + "/zul.ini"));
+    const int named = PortNumberOfName(given);
+    box.portNumber = uint8_t(named ? named : kCliPort);
+    box.portDevice = named ? std::string() : given;
+    const std::string device = named ? PortDevicePath(named) : given;
     box.linkKind = phone ? kLinkPhone : kLinkDirect;
-    box.portNumber = kCliPort;
     box.baudRate = int32_t(o.baud);
     box.openPerExchange = 0;
     box.replyTimeoutMs = uint32_t(o.replyTimeoutMs >= 0 ? o.replyTimeoutMs : phone ? 6000 : 2000);
     box.interByteTimeoutMs = uint32_t(o.interByteMs >= 0 ? o.interByteMs : 100);
     if (!box.OpenPort()) {
         // No command was sent: the port's message alone (no "Команда 0."), then why it failed.
-        const std::string why = box.Message(box.errorCode) + " (" + (phone ? o.modem : o.serial) + ")";
+        std::string why = box.Message(box.errorCode);
+        if (!device.empty() && why.find(device) == std::string::npos) why += " (" + device + ")";
         const std::string advice = box.PortOpenFailure();
         if (portTold) {
             *portTold = advice.empty() ? why : why + " " + advice;
