@@ -276,26 +276,17 @@ bool OpenLink(const Options& o, Qrtbox& box, UserInterface& ui, std::string* por
         box.replyTimeoutMs = uint32_t(o.replyTimeoutMs >= 0 ? o.replyTimeoutMs : 5000);
         box.interByteTimeoutMs = uint32_t(o.interByteMs >= 0 ? o.interByteMs : 300);
         box.tcpSendPauseMs = uint32_t(o.sendPauseMs >= 0 ? o.sendPauseMs : 500);
-        // As the window does: a refused connection is tried again until the connection wait has passed.
-        using Steady = std::chrono::steady_clock;
-        const auto deadline = Steady::now() + std::chrono::seconds(o.connectWaitS >= 0 ? o.connectWaitS : 10);
+        // A refusal or an address not found is told at once; only a silent peer takes the wait.
         // A stop signal gives up at once: nothing is exchanging yet.
         const auto ended = [&ui] { return ui.EndRequested(); };
-        int fd = -1;
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
-            fd = TcpConnect(host, uint16_t(port), int(std::max<long long>(left, 1)), {}, ended);
-            if (fd >= 0 || fd == kTcpNoSocket || Steady::now() >= deadline || ended()) break;
-            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(std::chrono::milliseconds(50),
-                                                                           deadline - Steady::now()));
-        }
+        TcpFailure failure;
+        const int waitMs = int(o.connectWaitS >= 0 ? o.connectWaitS : 10) * 1000;
+        const int fd = TcpConnect(host, uint16_t(port), std::max(waitMs, 1), {}, ended, &failure);
         if (fd < 0) {
             box.sock = 0;
-            ui.ShowMessageBox(kMsgPlain,
-                              fd == kTcpNoSocket ? "Ошибка вызова socket"
-                              : ended()          ? box.Message(kErrAborted)
-                                                 : "Превышено время ожидания соединения сервер/клиент",
-                              "");
+            std::string line1, line2;
+            TcpFailureMessage(failure, o.tcp, line1, line2);
+            ui.ShowMessageBox(kMsgPlain, line1, line2);
             return false;
         }
         box.sock = fd;

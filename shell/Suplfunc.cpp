@@ -186,6 +186,7 @@ MessageBoxLayout LayoutMessageBox(int kind, const std::string& line1, const std:
     case 2: m.caption = "Ошибка ввода параметров"; break;
     case 3: m.answerButtons = true; break;
     case 4: m.line3 = "(см. текущее состояние контроллера)"; break;
+    case 7: return {"Ожидайте...", "Выполняется установка связи", "Esc - прервать"};
     case 5: m.caption = "Результат обмена с устройством"; break;
     case 6: break;
     case 7: m.line3 = "Повторить попытку?"; m.answerButtons = true; break;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli/Process.h"
+#include "core/support/Loopback.h"
 #include "link/TcpSocket.h"
 #include "cli/StoppedSim.h"
 
@@ -100,7 +101,8 @@ TEST_F(ZulCli, AnUnreachableOrSilentControllerExits1) {
     EXPECT_NE(r.err.find("Команда 1.  Устройство не отвечает"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
 
-    // A port nobody listens on.
+    // A port nobody serves is refused at once; a listener whose queue is full never
+    // answers the connection, which takes the whole wait.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -109,10 +111,20 @@ TEST_F(ZulCli, AnUnreachableOrSilentControllerExits1) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     const std::string closed = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    r = RunProgram(ZUL_BIN, {"--tcp", closed, "--connect-wait-s", "1", "identify"});
     ::close(fd);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Превышено время ожидания соединения сервер/клиент\n");  // the window's words
+    SilentListener silent;
+    struct Case {
+        std::string where;
+        std::string err;
+    } cases[] = {
+        {closed, "Соединение сервер/клиент не установлено " + closed + ": соединение отвергнуто\n"},
+        {silent.where, "Превышено время ожидания соединения сервер/клиент\n"},  // the window's words
+    };
+    for (const Case& c : cases) {
+        r = RunProgram(ZUL_BIN, {"--tcp", c.where, "--connect-wait-s", "1", "identify"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
     r = RunProgram(ZUL_BIN, {"--serial", "/nonexistent/tty", "identify"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("недоступен"), std::string::npos) << r.err;

@@ -131,7 +131,7 @@ TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
         {"1 Узел", "ok", "", 4, "02:5A:55:4C:00:0B"},
         {"2 Узел", "ok", "", 4, "02:5A:55:4C:00:0C"},
         {"3 отказ", "failed", "Не выполнено чтение из таблицы 0", 0, ""},
-        {"4 нет связи", "failed", "Превышено время ожидания соединения", 0, ""},
+        {"4 нет связи", "failed", "Соединение сервер/клиент не установлено 127.0.0.1:", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
