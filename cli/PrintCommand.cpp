@@ -2,6 +2,7 @@
 #include "cli/ShowCommand.h"
 #include "cli/TerminalUi.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "shell/Folders.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -89,8 +91,10 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     static char name[] = "zul";
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
-    if (!WriteReportPdf(doc, WithExtension(out, ".pdf"))) {
-        std::fprintf(stderr, "Ошибка печати данных\n");
+    const std::string pdf = WithExtension(out, ".pdf");
+    errno = 0;
+    if (!WriteReportPdf(doc, pdf)) {
+        std::fprintf(stderr, "Ошибка печати данных %s\n", WriteFailureLine(pdf, errno).c_str());
         return kFail;
     }
     return kOk;

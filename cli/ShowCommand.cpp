@@ -7,6 +7,7 @@
 #include "events/InterventionFile.h"
 #include "tables/ArchiveFile.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -18,7 +19,7 @@ const char* const kShowHelp =
 // Prints the refusal or the open failure; true when the file was read.
 bool Readable(ArchiveFileStatus s, const std::string& path, const char* refusal2) {
     if (s == ArchiveFileStatus::kCannotOpen) {
-        std::fprintf(stderr, "Ошибка открытия файла\n");
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", ReadFailureLine(path).c_str());
         return false;
     }
     if (s == ArchiveFileStatus::kRefused) {

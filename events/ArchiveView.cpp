@@ -1,5 +1,6 @@
 #include "events/ArchiveView.h"
 
+#include <cerrno>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include "link/IniFile.h"
 #include "shell/UserInterface.h"
 #include "tables/ArchiveFile.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -153,10 +155,12 @@ bool TArchiveView::SaveToFile(const SaveFileRequest& r) {
     {
         QtUserInterface ui(this);
         Hourglass h(ui);
+        errno = 0;
         ok = WriteFileAtomically(name.toStdString(), r.bytes());
     }
     if (!ok) {
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), this);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(WriteFailureLine(name.toStdString(), errno)), this);
         return false;
     }
     lastSaved_ = name;

@@ -21,6 +21,7 @@
 #include "shell/QtUserInterface.h"
 #include "shell/Wait.h"
 #include "tables/ArchiveFile.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -175,7 +176,8 @@ bool OpenChromFile(ChromTableKind kind, const TableImage& image, const QString& 
     ArchiveFileData data;
     switch (ReadArchiveFile(path.toStdString(), ChromArchiveKind(kind), image, ChromRecordSize(kind), data)) {
     case ArchiveFileStatus::kCannotOpen:
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), parent);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(ReadFailureLine(path.toStdString())), parent);
         return false;
     case ArchiveFileStatus::kRefused:
         ShowMessageBox(kMsgError, RefusalLine(path), QString::fromUtf8(ChromRefusalLine(kind)), parent);

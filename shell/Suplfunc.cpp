@@ -186,7 +186,6 @@ MessageBoxLayout LayoutMessageBox(int kind, const std::string& line1, const std:
     case 2: m.caption = "Ошибка ввода параметров"; break;
     case 3: m.answerButtons = true; break;
     case 4: m.line3 = "(см. текущее состояние контроллера)"; break;
-    case 7: return {"Ожидайте...", "Выполняется установка связи", "Esc - прервать"};
     case 5: m.caption = "Результат обмена с устройством"; break;
     case 6: break;
     case 7: m.line3 = "Повторить попытку?"; m.answerButtons = true; break;
@@ -224,6 +223,7 @@ WaitTexts WaitWindowTexts(int kind) {
     case 3: return {"Ожидайте...", "Выполняется чтение", "таблиц параметров конфигурации"};
     case 4: return {"Ожидайте...", "Выполняется создание", "таблицы в формате Excel"};
     case 6: return {"Ожидайте...", "Выполняется формирование", "отчета в формате Excel"};
+    case 7: return {"Ожидайте...", "Выполняется установка связи", "Esc - прервать"};
     case 5:
         return {"Команда передана. Выполняется проверка", "восстановления связи с контроллером",
                 "Ожидайте..."};

@@ -1,5 +1,9 @@
 #include "shell/SystemReason.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace zul {
@@ -37,6 +41,33 @@ std::string SystemReason(int err, bool writing) {
 
 std::string FileReasonLine(const std::string& path, int err, bool writing) {
     return path + ": " + SystemReason(err, writing);
+}
+
+std::string ReadFailureLine(const std::string& path) {
+    int err = EIO;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        char byte;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+        else if (::read(fd, &byte, 1) < 0) err = errno;
+        ::close(fd);
+    }
+    return FileReasonLine(path, err, false);
+}
+
+std::string WriteFailureLine(const std::string& path, int err) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) err = errno;
+    else if (!S_ISDIR(st.st_mode)) err = ENOTDIR;
+    else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) err = errno;
+    else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (err == 0) err = EIO;
+    return FileReasonLine(path, err, true);
 }
 
 }  // namespace zul
