@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/CliDates.h"
+#include "cli/ShowCommand.h"
 #include "cli/TerminalUi.h"
 #include "events/PeriodChoice.h"
 #include "link/Clock.h"
@@ -81,6 +82,7 @@ bool ReadChromFile(const std::string& path, ChromTableKind kind, const TableImag
         return false;
     case ArchiveFileStatus::kOk: break;
     }
+    TellShortFile(d.present, d.header.RecordCount());
     return true;
 }
 

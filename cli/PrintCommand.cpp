@@ -72,16 +72,19 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     if (ext == ".ala") {
         DiagnosticView v;
         if (!Readable(ReadDiagnosticFile(file, image, v), file, kDiagnosticRefusal2)) return kFail;
+        TellShortFile(v.present, v.header.RecordCount());
         doc = BuildEventReport(kPrintDiagnostics, v.header.bytes.data(), v.GridRows(), organisation);
     } else if (ext == ".hwm" || ext == ".dwm") {
         ArchiveFileData d;
         const ArchiveFileStatus st =
             ReadArchiveFile(file, ChromArchiveKind(moist), image, ChromRecordSize(moist), d);
         if (!Readable(st, file, ChromRefusalLine(moist))) return kFail;
+        TellShortFile(d.present, d.header.RecordCount());
         doc = BuildMoistReport(MoistTable(moist, d.header, d.rows.data(), d.present), organisation);
     } else {
         InterventionView v;
         if (!Readable(ReadInterventionFile(file, image, v), file, kInterventionRefusal2)) return kFail;
+        TellShortFile(uint32_t(v.rows.size()), v.header.RecordCount());
         doc = BuildEventReport(kPrintInterventions, v.header.bytes.data(), v.GridRows(), organisation);
     }
 

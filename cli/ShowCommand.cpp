@@ -29,11 +29,17 @@ bool Readable(ArchiveFileStatus s, const std::string& path, const char* refusal2
     return true;
 }
 
+void TellShortFile(uint32_t present, uint32_t headerCount) {
+    const std::string text = ShortFileText(present, headerCount);
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.substr(text.find_first_not_of(' ')).c_str());
+}
+
 namespace {
 
 int ShowDiagnostic(const std::string& path, const TableImage& image) {
     DiagnosticView v;
     if (!Readable(ReadDiagnosticFile(path, image, v), path, kDiagnosticRefusal2)) return 1;
+    TellShortFile(v.present, v.header.RecordCount());
     std::fputs(DiagnosticShowText(v).c_str(), stdout);
     return 0;
 }
@@ -41,6 +47,7 @@ int ShowDiagnostic(const std::string& path, const TableImage& image) {
 int ShowIntervention(const std::string& path, const TableImage& image) {
     InterventionView v;
     if (!Readable(ReadInterventionFile(path, image, v), path, kInterventionRefusal2)) return 1;
+    TellShortFile(uint32_t(v.rows.size()), v.header.RecordCount());
     std::fputs(InterventionShowText(v).c_str(), stdout);
     return 0;
 }

@@ -36,6 +36,8 @@
 #include "link/TcpSocket.h"
 #include "shell/Folders.h"
 #include "shell/StopSignals.h"
+#include "shell/SystemReason.h"
+#include "shell/Version.h"
 #include "shell/UserInterface.h"
 #include "sim/SimMain.h"
 #include "tables/Conffun.h"
@@ -94,7 +96,9 @@ const char* const kUsage =
     "Exit status: 0 success, 1 the controller could not be reached or refused, 2 bad usage.\n"
     "Ctrl+C, SIGTERM and SIGHUP end a command after its current exchange (an archive read\n"
     "keeps what arrived); the link is closed before zul exits.\n"
-    "\"zul COMMAND --help\" explains a command.\n";
+    "Messages of the program (Russian, as the window words them) go to stderr as one line\n"
+    "each; usage errors start with \"zul\".\n"
+    "\"zul COMMAND --help\" explains a command; \"zul --version\" prints the version.\n";
 
 const char* const kIdentifyHelp =
     "Usage: zul [LINK OPTIONS] identify\n"
@@ -311,12 +315,9 @@ bool OpenLink(const Options& o, Qrtbox& box, UserInterface& ui, std::string* por
         std::string why = box.Message(box.errorCode);
         if (!device.empty() && why.find(device) == std::string::npos) why += " (" + device + ")";
         const std::string advice = box.PortOpenFailure();
-        if (portTold) {
-            *portTold = advice.empty() ? why : why + " " + advice;
-        } else {
-            std::fprintf(stderr, "zul: %s\n", why.c_str());
-            if (!advice.empty()) std::fprintf(stderr, "zul: %s\n", advice.c_str());
-        }
+        const std::string told = advice.empty() ? why : why + " " + advice;
+        if (portTold) *portTold = told;
+        else std::fprintf(stderr, "%s\n", told.c_str());
         return false;
     }
     if (phone && !DialForCommand(box, ui, {o.phone, o.modemInit, 1, int(o.connectWaitS >= 0 ? o.connectWaitS : 50)})) {
@@ -343,10 +344,20 @@ int RunZul(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return kExitOk;
         }
+        if (a == "--version") {
+            std::printf("%s\n", VersionLine("zul").c_str());
+            return kExitOk;
+        }
         if (a == "--trace") {
             o.trace = true;
             continue;
         }
+        static const char* const kValued[] = {"--tcp", "--serial", "--modem", "--phone", "--modem-init", "--address",
+                                              "--baud", "--preambles", "--attempts", "--reply-timeout-ms",
+                                              "--inter-byte-ms", "--send-pause-ms", "--connect-wait-s", "--capture",
+                                              "--ident", "--password"};
+        if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
+            return Usage(("unknown option " + a).c_str());
         if (i + 1 >= argc) return Usage(("option " + a + " needs a value").c_str());
         const char* v = argv[++i];
         bool ok = true;
@@ -431,7 +442,7 @@ int RunZul(int argc, char** argv) {
     Tracer tracer(box);
     ExchangeRecorder recorder(box, o.capture);
     if (!recorder.journalOk()) {
-        std::fprintf(stderr, "zul: cannot write the capture %s\n", o.capture.c_str());
+        std::fprintf(stderr, "Ошибка работы с файлом! %s\n", WriteFailureLine(o.capture, errno).c_str());
         return kExitLink;
     }
     ExchangeFanOut observers;
@@ -442,7 +453,7 @@ int RunZul(int argc, char** argv) {
     ui.box = &box;
     const int rc = RunLinkCommand(o, box, ui, command, args);
     if (!o.capture.empty() && !recorder.Save(o.capture)) {
-        std::fprintf(stderr, "zul: cannot write the capture %s\n", o.capture.c_str());
+        std::fprintf(stderr, "Ошибка работы с файлом! %s\n", WriteFailureLine(o.capture, errno).c_str());
         return kExitLink;
     }
     return rc;

@@ -184,11 +184,14 @@ bool OpenChromFile(ChromTableKind kind, const TableImage& image, const QString& 
         return false;
     case ArchiveFileStatus::kOk: break;
     }
+    const QString shortText = QString::fromStdString(ShortFileText(data.present, data.header.RecordCount()));
     if (IsMoistKind(kind)) {
         TMoistView view(kind, data.header, data.rows, parent);
+        if (!shortText.isEmpty()) view.SetStatusText(shortText);
         view.exec();
     } else {
         TChromView view(kind, data.header, data.rows, parent);
+        if (!shortText.isEmpty()) view.SetStatusText(shortText);
         view.exec();
     }
     return true;

@@ -162,16 +162,16 @@ TEST(PortPermission, PortMessagesNameThePortMapNumber) {
         std::string firstLine;  // "" = identify succeeds
     };
     const Case cases[] = {
-        {"/dev/ttyUSB3", false, "zul: Коммуникационный порт COM20 недоступен (/dev/ttyUSB3)"},
-        {"/dev/ttyS9", false, "zul: Коммуникационный порт COM10 недоступен (/dev/ttyS9)"},
-        {"/tmp/zul-no-such-device", false, "zul: Коммуникационный порт /tmp/zul-no-such-device недоступен"},
-        {"COM101", false, "zul: Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
-        {"COM6", false, "zul: Коммуникационный порт COM6 недоступен (/dev/ttyS5)"},
-        {"\xD0\xA1\xD0\x9E\xD0\x9C" "101", false, "zul: Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
+        {"/dev/ttyUSB3", false, "Коммуникационный порт COM20 недоступен (/dev/ttyUSB3)"},
+        {"/dev/ttyS9", false, "Коммуникационный порт COM10 недоступен (/dev/ttyS9)"},
+        {"/tmp/zul-no-such-device", false, "Коммуникационный порт /tmp/zul-no-such-device недоступен"},
+        {"COM101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
+        {"COM6", false, "Коммуникационный порт COM6 недоступен (/dev/ttyS5)"},
+        {"\xD0\xA1\xD0\x9E\xD0\x9C" "101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
         {"COM100", false, ""},
         {"com100", false, ""},
-        {pty, true, "zul: Коммуникационный порт COM100 недоступен (" + pty + ")"},
-        {busy, true, "zul: Коммуникационный порт COM100 недоступен (" + busy + ")"},
+        {pty, true, "Коммуникационный порт COM100 недоступен (" + pty + ")"},
+        {busy, true, "Коммуникационный порт COM100 недоступен (" + busy + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);

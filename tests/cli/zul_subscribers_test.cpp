@@ -279,9 +279,9 @@ TEST_F(ZulSubscribers, AMissingOrEmptyListIsAFailureThatNamesIt) {
         bool saved;
         const char* says;
     } cases[] = {
-        {"phone", false, "fon_abonents.ini does not exist"},
-        {"ethernet", false, "ethr_abonents.ini does not exist"},
-        {"ethernet", true, "ethr_abonents.ini holds no subscriber"},
+        {"phone", false, "fon_abonents.ini не найден"},
+        {"ethernet", false, "ethr_abonents.ini не найден"},
+        {"ethernet", true, "ethr_abonents.ini не содержит абонентов"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
