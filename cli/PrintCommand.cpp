@@ -93,6 +93,7 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     static int argc = 1;
     static char name[] = "zul";
     static char* argv[] = {name, nullptr};
+    PrepareRuntimeFolder();
     QGuiApplication app(argc, argv);
     const std::string pdf = WithExtension(out, ".pdf");
     errno = 0;

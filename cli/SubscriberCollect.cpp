@@ -16,6 +16,7 @@
 #include "link/Rd_wr_ini.h"
 #include "link/SubscriberLists.h"
 #include "shell/Folders.h"
+#include "shell/SystemReason.h"
 #include "shell/StopSignals.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"

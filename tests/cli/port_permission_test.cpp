@@ -23,6 +23,7 @@
 
 namespace {
 
+using zul::test::Lines;
 using zul::test::RunProgram;
 
 TEST(PortPermission, RefusedDeviceNamesItsGroupAndKeepsTheEngineMessage) {
@@ -159,7 +160,7 @@ TEST(PortPermission, PortMessagesNameThePortMapNumber) {
     struct Case {
         std::string serial;
         bool held;
-        std::string firstLine;  // "" = identify succeeds
+        std::string told;  // how the message begins; "" = identify succeeds
     };
     const Case cases[] = {
         {"/dev/ttyUSB3", false, "Коммуникационный порт COM20 недоступен (/dev/ttyUSB3)"},
@@ -183,8 +184,9 @@ TEST(PortPermission, PortMessagesNameThePortMapNumber) {
         }
         const auto r = RunProgram(ZUL_BIN, {"--serial", c.serial, "--preambles", "0", "identify"});
         if (lock >= 0) ::close(lock);
-        EXPECT_EQ(r.status, c.firstLine.empty() ? 0 : 1) << r.err;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
+        EXPECT_EQ(r.status, c.told.empty() ? 0 : 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), c.told.empty() ? 0u : 1u) << r.err;
     }
     ::unsetenv("ZUL_HOME");
     std::remove(busy.c_str());

@@ -59,7 +59,7 @@ TEST_F(ZulFiles, FailuresNameTheFileAndTheCause) {
         {{"check", dir + "/none.ala"}, "Ошибка открытия файла " + dir + "/none.ala: файл не найден\n"},
         {{"export", dir + "/none.mch", "-o", dir + "/b.xlsx"}, "Ошибка открытия файла " + dir + "/none.mch: файл не найден\n"},
         {{"print", dir + "/none.aud", "-o", dir + "/r.pdf"}, "Ошибка открытия файла " + dir + "/none.aud: файл не найден\n"},
-        {{"config", "check", dir + "/none.cnf"}, "Ошибка открытия файла\n" + dir + "/none.cnf: файл не найден\n"},
+        {{"config", "check", dir + "/none.cnf"}, "Ошибка открытия файла " + dir + "/none.cnf: файл не найден\n"},
         {{"export", dir + "/m.mch", "-o", dir + "/ro/b.xlsx"},
          "Ошибка работы с файлом! " + dir + "/ro/b.xlsx: нет прав на запись\n"},
         {{"print", dir + "/i.aud", "-o", dir + "/ro/r.pdf"}, "Ошибка печати данных " + dir + "/ro/r.pdf: нет прав на запись\n"},
