@@ -18,6 +18,10 @@
 #include "link/TcpSocket.h"
 #include "cli/StoppedSim.h"
 
+#ifndef ZULQRT_BIN
+#define ZULQRT_BIN ""  // a build without the window program
+#endif
+
 namespace zul::test {
 namespace {
 
@@ -161,6 +165,43 @@ TEST_F(ZulCli, BadUsageExits2WithTheUsageText) {
     EXPECT_EQ(RunProgram(ZUL_BIN, {"--tcp", tcp, "--serial", "/dev/null", "identify"}).status, 2);
     EXPECT_EQ(RunProgram(ZUL_BIN, {"--tcp", "nocolon", "identify"}).status, 2);
     EXPECT_EQ(sim->stats().framesSeen, 0u);  // none of them reached the controller
+}
+
+// The programs' own options: the version, the usage on stdout, an unknown option
+// refused as unknown; no warning of Qt's about a missing runtime folder (as under
+// cron or su, where XDG_RUNTIME_DIR is not set).
+TEST(ZulPrograms, VersionHelpAndUnknownOptions) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // how stdout begins
+        const char* err;  // a part of stderr
+    } cases[] = {
+        {ZUL_BIN, {"--version"}, 0, "zul 0.1\n", ""},
+        {QRTSIM_BIN, {"--version"}, 0, "qrtsim 0.1\n", ""},
+        {ZULQRT_BIN, {"--version"}, 0, "zulqrt 0.1\n", ""},
+        {ZULQRT_BIN, {"--help"}, 0, "Usage: zulqrt [--home DIR]", ""},
+        {ZUL_BIN, {"--frob"}, 2, "", "zul: unknown option --frob\nUsage: zul"},
+        {ZUL_BIN, {"--tcp"}, 2, "", "zul: option --tcp needs a value\n"},
+        {ZULQRT_BIN, {"--frob"}, 2, "", "zulqrt: unknown option --frob\nUsage: zulqrt"},
+        {QRTSIM_BIN, {"--frob"}, 2, "", "qrtsim: unknown option --frob\n"},
+        {QRTSIM_BIN, {"--help"}, 0, "Usage: qrtsim", ""},
+        {ZULQRT_BIN, {"--startup-time", "-platform", "offscreen"}, 0, "", "main window shown after "},
+    };
+    ::unsetenv("XDG_RUNTIME_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+        if (!*c.program) continue;
+        RunResult r = RunProgram(c.program, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    }
+    RunResult help = RunProgram(QRTSIM_BIN, {"--help"});
+    EXPECT_NE(help.out.find("--software-version N"), std::string::npos);
+    EXPECT_NE(help.out.find("also --version N"), std::string::npos);
 }
 
 TEST_F(ZulCli, HelpExplainsEveryCommand) {
