@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("zulqrt");
     zul::LoadQtTranslations();
     zul::InstallDesktopKeys();
+    zul::SetProgramIcon();
 
     std::unique_ptr<zul::sim::Qrtsim> sim;
     std::string scratch;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -199,6 +200,13 @@ QSize FrameOf(const QWidget* window) {
     return frame.width() <= 0 && frame.height() <= 0 ? kUsualFrame : frame;
 }
 }  // namespace
+
+void SetProgramIcon() {
+    QGuiApplication::setDesktopFileName(QStringLiteral("zul-qrt510"));
+    QIcon icon(QStringLiteral(":/zul-qrt510.svg"));
+    if (icon.pixmap(64).isNull()) icon = QIcon::fromTheme(QStringLiteral("zul-qrt510"));
+    QApplication::setWindowIcon(icon);
+}
 
 bool LoadQtTranslations() {
     if (!qApp) return false;
