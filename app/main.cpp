@@ -1,5 +1,5 @@
 // zulqrt: the maintenance program's window.
-//   zulqrt [--home DIR] [--startup-time] [--demo] [--demo-phone]
+//   zulqrt [--home DIR] [--startup-time] [--demo] [--demo-phone] [--help] [--version]
 // --home DIR (or ZUL_HOME) sets the program folder that holds the working
 // folders; --startup-time prints the time from start to the shown main window
 // on stderr and ends the program; --demo starts a simulated controller in the
@@ -27,6 +27,7 @@
 #include "link/LinkSettings.h"
 #include "shell/Main.h"
 #include "shell/StopSignals.h"
+#include "shell/Version.h"
 #include "sim/Qrtsim.h"
 #include "tables/Stringi.h"
 
@@ -56,7 +57,35 @@ private:
     bool done_ = false;
 };
 
-void Usage() { std::fprintf(stderr, "usage: zulqrt [--home DIR] [--startup-time] [--demo] [--demo-phone]\n"); }
+const char* const kUsage =
+    "Usage: zulqrt [--home DIR] [--demo | --demo-phone] [--startup-time] [QT OPTIONS]\n"
+    "The maintenance program of the ЗУЛ_QRT_510 controller.\n"
+    "  --home DIR       the program folder (working folders and settings); default ZUL_HOME,\n"
+    "                   else the executable's folder when writable, else ~/.local/share/zul-qrt510\n"
+    "  --demo           connect to a simulated controller on loopback TCP, in a scratch folder\n"
+    "  --demo-phone     the same behind a simulated GSM modem on a pseudo-terminal\n"
+    "  --startup-time   print the time until the main window shows, then end\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are passed to Qt.\n";
+
+int Usage(const std::string& what) {
+    std::fprintf(stderr, "zulqrt: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+// Qt's own options, which it also takes with two dashes.
+bool QtOption(const char* arg) {
+    static const char* const kQt[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                      "qwindowicon", "qwindowtitle", "reverse", "session", "display", "geometry",
+                                      "style", "stylesheet", "widgetcount", "qmljsdebugger", "nograb", "dograb",
+                                      "sync", "name", "title", "visual", "ncols", "cmap"};
+    std::string name = arg + (arg[1] == '-' ? 2 : 1);
+    name = name.substr(0, name.find('='));
+    for (const char* q : kQt)
+        if (name == q) return true;
+    return false;
+}
 
 // The port number the demonstration modem's pseudo-terminal is mapped to.
 constexpr int kDemoModemPort = 100;
@@ -109,10 +138,7 @@ int main(int argc, char** argv) {
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0) {
-            if (i + 1 >= argc) {
-                Usage();
-                return 2;
-            }
+            if (i + 1 >= argc) return Usage("option --home needs a value");
             home = argv[++i];
         } else if (std::strncmp(argv[i], "--home=", 7) == 0) {
             home = argv[i] + 7;
@@ -123,8 +149,13 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--startup-time") == 0) {
             startupTime = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Usage();
+            std::fputs(kUsage, stdout);
             return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", zul::VersionLine("zulqrt").c_str());
+            return 0;
+        } else if (argv[i][0] == '-' && !QtOption(argv[i])) {
+            return Usage(std::string("unknown option ") + argv[i]);
         } else {
             rest.push_back(argv[i]);
         }
@@ -135,10 +166,12 @@ int main(int argc, char** argv) {
     // ordinary way: the serial port is closed as it should be (others may open it
     // again) and the demonstration's scratch folder goes too.
     zul::StopSignals stops;
+    zul::PrepareRuntimeFolder();
     QApplication app(qtArgc, rest.data());
     QApplication::setApplicationName("zulqrt");
     zul::LoadQtTranslations();
     zul::InstallDesktopKeys();
+    zul::SetProgramIcon();
 
     std::unique_ptr<zul::sim::Qrtsim> sim;
     std::string scratch;

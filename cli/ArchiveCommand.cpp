@@ -2,9 +2,11 @@
 
 #include "cli/OutputFile.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/CliDates.h"
+#include "cli/ShowCommand.h"
 #include "cli/TerminalUi.h"
 #include "events/PeriodChoice.h"
 #include "link/Clock.h"
@@ -18,6 +20,7 @@
 #include "tables/Conffun.h"
 #include "tables/Dtfun.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -71,7 +74,7 @@ private:
 bool ReadChromFile(const std::string& path, ChromTableKind kind, const TableImage& image, ArchiveFileData& d) {
     switch (ReadArchiveFile(path, ChromArchiveKind(kind), image, ChromRecordSize(kind), d)) {
     case ArchiveFileStatus::kCannotOpen:
-        std::fprintf(stderr, "Ошибка открытия файла\n");
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", ReadFailureLine(path).c_str());
         return false;
     case ArchiveFileStatus::kRefused:
         std::fprintf(stderr, "Файл %s не является файлом, содержащим %s\n", FileNameOnly(path).c_str(),
@@ -79,6 +82,7 @@ bool ReadChromFile(const std::string& path, ChromTableKind kind, const TableImag
         return false;
     case ArchiveFileStatus::kOk: break;
     }
+    TellShortFile(d.present, d.header.RecordCount());
     return true;
 }
 
@@ -215,8 +219,10 @@ int RunExportCommand(const std::vector<std::string>& args) {
     ArchiveFileData d;
     if (!ReadChromFile(path, kind, image, d)) return kFail;
     const ChromTable t(kind, d.header, d.rows.data(), d.present);
-    if (!WriteChromWorkbook(t, WithExtension(args[2], ".xlsx"), nullptr)) {
-        std::fprintf(stderr, "Ошибка работы с файлом!\n");
+    const std::string book = WithExtension(args[2], ".xlsx");
+    errno = 0;
+    if (!WriteChromWorkbook(t, book, nullptr)) {
+        std::fprintf(stderr, "Ошибка работы с файлом! %s\n", WriteFailureLine(book, errno).c_str());
         return kFail;
     }
     return kOk;

@@ -1,5 +1,6 @@
 #include "cli/ConfigCommand.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "tables/ConfigRecord.h"
 #include "tables/Conffun.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -70,8 +72,10 @@ bool ParseTables(const std::string& text, uint8_t* marks) {
 }
 
 int Save(const ConfigurationRecord& r, const std::string& output, UserInterface& ui) {
-    if (WriteConfigurationFile(WithConfigurationExtension(output), r, ui, false)) return kExitOk;
-    ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", "");
+    const std::string file = WithConfigurationExtension(output);
+    errno = 0;
+    if (WriteConfigurationFile(file, r, ui, false)) return kExitOk;
+    ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", WriteFailureLine(file, errno));
     return kExitFailed;
 }
 

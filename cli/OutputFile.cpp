@@ -6,23 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "shell/SystemReason.h"
 #include "shell/UserInterface.h"
 
 namespace zul::cli {
-
-std::string FileFailureReason(int err) {
-    switch (err) {
-    case EACCES: case EPERM: return "нет прав на запись";
-    case ENOENT: return "папка не существует";
-    case ENOTDIR: return "путь проходит не через папку";
-    case EISDIR: return "на этом месте папка";
-    case EROFS: return "файловая система только для чтения";
-    case ENOSPC: return "нет места на диске";
-    case EDQUOT: return "превышена дисковая квота";
-    case EFBIG: return "файл слишком велик";
-    default: return "системная ошибка " + std::to_string(err);
-    }
-}
 
 namespace {
 std::string FolderOf(const std::string& path) {
@@ -33,7 +20,7 @@ std::string FolderOf(const std::string& path) {
 
 bool OutputCanBeMade(const std::string& path, UserInterface& ui) {
     if (::faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
-    ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", path + ": " + FileFailureReason(errno));
+    ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", FileReasonLine(path, errno, true));
     return false;
 }
 
@@ -42,7 +29,7 @@ bool WriteOrKeep(const std::string& path, const std::function<bool(const std::st
     errno = 0;
     if (write(path)) return true;
     const int err = errno;
-    std::string line2 = path + ": " + FileFailureReason(err);
+    std::string line2 = FileReasonLine(path, err, true);
     const std::string kept = keepFolder + "/" + std::filesystem::path(path).filename().string();
     std::error_code ec;
     std::filesystem::create_directories(keepFolder, ec);

@@ -16,10 +16,8 @@ class UserInterface;
 
 namespace zul::cli {
 
-// Why a file cannot be made or written, in the program's words ("нет прав на запись", ...).
-std::string FileFailureReason(int err);
 // True when the folder of `path` exists and this user may make files in it; otherwise
-// "Ошибка открытия файла" / "PATH: reason" is told and false comes back.
+// "Ошибка открытия файла" / "PATH: reason" (shell/SystemReason.h) is told and false comes back.
 bool OutputCanBeMade(const std::string& path, UserInterface& ui);
 // Writes through `write`. When that fails the same bytes go to `keepFolder` under the
 // file's own name: the message names the file, the reason and where the records are.

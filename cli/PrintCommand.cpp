@@ -2,6 +2,7 @@
 #include "cli/ShowCommand.h"
 #include "cli/TerminalUi.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@
 #include "shell/Folders.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -70,16 +72,19 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     if (ext == ".ala") {
         DiagnosticView v;
         if (!Readable(ReadDiagnosticFile(file, image, v), file, kDiagnosticRefusal2)) return kFail;
+        TellShortFile(v.present, v.header.RecordCount());
         doc = BuildEventReport(kPrintDiagnostics, v.header.bytes.data(), v.GridRows(), organisation);
     } else if (ext == ".hwm" || ext == ".dwm") {
         ArchiveFileData d;
         const ArchiveFileStatus st =
             ReadArchiveFile(file, ChromArchiveKind(moist), image, ChromRecordSize(moist), d);
         if (!Readable(st, file, ChromRefusalLine(moist))) return kFail;
+        TellShortFile(d.present, d.header.RecordCount());
         doc = BuildMoistReport(MoistTable(moist, d.header, d.rows.data(), d.present), organisation);
     } else {
         InterventionView v;
         if (!Readable(ReadInterventionFile(file, image, v), file, kInterventionRefusal2)) return kFail;
+        TellShortFile(uint32_t(v.rows.size()), v.header.RecordCount());
         doc = BuildEventReport(kPrintInterventions, v.header.bytes.data(), v.GridRows(), organisation);
     }
 
@@ -88,9 +93,12 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     static int argc = 1;
     static char name[] = "zul";
     static char* argv[] = {name, nullptr};
+    PrepareRuntimeFolder();
     QGuiApplication app(argc, argv);
-    if (!WriteReportPdf(doc, WithExtension(out, ".pdf"))) {
-        std::fprintf(stderr, "Ошибка печати данных\n");
+    const std::string pdf = WithExtension(out, ".pdf");
+    errno = 0;
+    if (!WriteReportPdf(doc, pdf)) {
+        std::fprintf(stderr, "Ошибка печати данных %s\n", WriteFailureLine(pdf, errno).c_str());
         return kFail;
     }
     return kOk;

@@ -7,6 +7,7 @@
 #include "events/InterventionFile.h"
 #include "tables/ArchiveFile.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -18,7 +19,7 @@ const char* const kShowHelp =
 // Prints the refusal or the open failure; true when the file was read.
 bool Readable(ArchiveFileStatus s, const std::string& path, const char* refusal2) {
     if (s == ArchiveFileStatus::kCannotOpen) {
-        std::fprintf(stderr, "Ошибка открытия файла\n");
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", ReadFailureLine(path).c_str());
         return false;
     }
     if (s == ArchiveFileStatus::kRefused) {
@@ -28,11 +29,17 @@ bool Readable(ArchiveFileStatus s, const std::string& path, const char* refusal2
     return true;
 }
 
+void TellShortFile(uint32_t present, uint32_t headerCount) {
+    const std::string text = ShortFileText(present, headerCount);
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.substr(text.find_first_not_of(' ')).c_str());
+}
+
 namespace {
 
 int ShowDiagnostic(const std::string& path, const TableImage& image) {
     DiagnosticView v;
     if (!Readable(ReadDiagnosticFile(path, image, v), path, kDiagnosticRefusal2)) return 1;
+    TellShortFile(v.present, v.header.RecordCount());
     std::fputs(DiagnosticShowText(v).c_str(), stdout);
     return 0;
 }
@@ -40,6 +47,7 @@ int ShowDiagnostic(const std::string& path, const TableImage& image) {
 int ShowIntervention(const std::string& path, const TableImage& image) {
     InterventionView v;
     if (!Readable(ReadInterventionFile(path, image, v), path, kInterventionRefusal2)) return 1;
+    TellShortFile(uint32_t(v.rows.size()), v.header.RecordCount());
     std::fputs(InterventionShowText(v).c_str(), stdout);
     return 0;
 }

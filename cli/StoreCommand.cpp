@@ -1,5 +1,6 @@
 #include "cli/StoreCommand.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@
 #include "tables/ArchiveFile.h"
 #include "tables/Conffun.h"
 #include "tables/TableImage.h"
+#include "shell/SystemReason.h"
 
 namespace zul::cli {
 
@@ -129,8 +131,10 @@ int Export(const std::vector<std::string>& args, const std::string& location) {
         std::fprintf(stderr, "Нет данных за указанный период\n");
         return kFail;
     }
-    if (!WriteFileAtomically(WithExtension(args[7], KindInfo(kind).extension), StoredPeriodFileBytes(p))) {
-        std::fprintf(stderr, "Ошибка открытия файла\n");
+    const std::string file = WithExtension(args[7], KindInfo(kind).extension);
+    errno = 0;
+    if (!WriteFileAtomically(file, StoredPeriodFileBytes(p))) {
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", WriteFailureLine(file, errno).c_str());
         return kFail;
     }
     return kOk;

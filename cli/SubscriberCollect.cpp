@@ -17,6 +17,7 @@
 #include "link/Rd_wr_ini.h"
 #include "link/SubscriberLists.h"
 #include "shell/Folders.h"
+#include "shell/SystemReason.h"
 #include "shell/StopSignals.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
@@ -207,8 +208,8 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
         const std::string path =
             ethernet ? settings.EthernetSubscribersIni() : settings.TelephoneSubscribersIni();
         std::error_code missing;
-        std::fprintf(stderr, "zul: the %s subscriber list %s %s\n", ethernet ? "Ethernet" : "telephone",
-                     path.c_str(), fs::exists(path, missing) ? "holds no subscriber" : "does not exist");
+        std::fprintf(stderr, "%s %s %s\n", ethernet ? "Список абонентов Ethernet" : "Список телефонных абонентов",
+                     path.c_str(), fs::exists(path, missing) ? "не содержит абонентов" : "не найден");
         return kExitLink;
     }
     // The store is made (or its schema checked) once before the collections open their own connections.
@@ -219,7 +220,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     std::error_code ec;
     std::string scratchRoot = (fs::temp_directory_path(ec) / "zul-collect-XXXXXX").string();
     if (ec || !::mkdtemp(scratchRoot.data())) {
-        std::fprintf(stderr, "zul: cannot make a scratch folder in %s\n", fs::temp_directory_path(ec).c_str());
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", WriteFailureLine(scratchRoot, errno).c_str());
         return kExitLink;
     }
 

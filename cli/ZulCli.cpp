@@ -30,9 +30,14 @@
 #include "cli/ReportCommand.h"
 #include "link/Comportfunctions.h"
 #include "link/ExchangeCapture.h"
+#include "link/IniFile.h"
+#include "link/PortMap.h"
 #include "link/Qrtbox.h"
 #include "link/TcpSocket.h"
+#include "shell/Folders.h"
 #include "shell/StopSignals.h"
+#include "shell/SystemReason.h"
+#include "shell/Version.h"
 #include "shell/UserInterface.h"
 #include "sim/SimMain.h"
 #include "tables/Conffun.h"
@@ -48,7 +53,7 @@ const char* const kUsage =
     "\n"
     "Link options (defaults: the link settings of the chosen kind):\n"
     "  --tcp HOST:PORT        Ethernet link to HOST:PORT\n"
-    "  --serial DEVICE        direct line on the serial device DEVICE\n"
+    "  --serial DEVICE        direct line on the serial device DEVICE, or on port COM<n> of the port map\n"
     "  --modem DEVICE         telephone: the GSM modem on the serial device DEVICE dials\n"
     "                         --phone NUMBER before the command and hangs up after it\n"
     "  --modem-init TEXT      modem commands sent before dialling (\"AT&F^ATS0=0\")\n"
@@ -91,7 +96,9 @@ const char* const kUsage =
     "Exit status: 0 success, 1 the controller could not be reached or refused, 2 bad usage.\n"
     "Ctrl+C, SIGTERM and SIGHUP end a command after its current exchange (an archive read\n"
     "keeps what arrived); the link is closed before zul exits.\n"
-    "\"zul COMMAND --help\" explains a command.\n";
+    "Messages of the program (Russian, as the window words them) go to stderr as one line\n"
+    "each; usage errors start with \"zul\".\n"
+    "\"zul COMMAND --help\" explains a command; \"zul --version\" prints the version.\n";
 
 const char* const kIdentifyHelp =
     "Usage: zul [LINK OPTIONS] identify\n"
@@ -273,49 +280,44 @@ bool OpenLink(const Options& o, Qrtbox& box, UserInterface& ui, std::string* por
         box.replyTimeoutMs = uint32_t(o.replyTimeoutMs >= 0 ? o.replyTimeoutMs : 5000);
         box.interByteTimeoutMs = uint32_t(o.interByteMs >= 0 ? o.interByteMs : 300);
         box.tcpSendPauseMs = uint32_t(o.sendPauseMs >= 0 ? o.sendPauseMs : 500);
-        // As the window does: a refused connection is tried again until the connection wait has passed.
-        using Steady = std::chrono::steady_clock;
-        const auto deadline = Steady::now() + std::chrono::seconds(o.connectWaitS >= 0 ? o.connectWaitS : 10);
+        // A refusal or an address not found is told at once; only a silent peer takes the wait.
         // A stop signal gives up at once: nothing is exchanging yet.
         const auto ended = [&ui] { return ui.EndRequested(); };
-        int fd = -1;
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
-            fd = TcpConnect(host, uint16_t(port), int(std::max<long long>(left, 1)), {}, ended);
-            if (fd >= 0 || fd == kTcpNoSocket || Steady::now() >= deadline || ended()) break;
-            std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(std::chrono::milliseconds(50),
-                                                                           deadline - Steady::now()));
-        }
+        TcpFailure failure;
+        const int waitMs = int(o.connectWaitS >= 0 ? o.connectWaitS : 10) * 1000;
+        const int fd = TcpConnect(host, uint16_t(port), std::max(waitMs, 1), {}, ended, &failure);
         if (fd < 0) {
             box.sock = 0;
-            ui.ShowMessageBox(kMsgPlain,
-                              fd == kTcpNoSocket ? "Ошибка вызова socket"
-                              : ended()          ? box.Message(kErrAborted)
-                                                 : "Превышено время ожидания соединения сервер/клиент",
-                              "");
+            std::string line1, line2;
+            TcpFailureMessage(failure, o.tcp, line1, line2);
+            ui.ShowMessageBox(kMsgPlain, line1, line2);
             return false;
         }
         box.sock = fd;
         return true;
     }
     const bool phone = !o.modem.empty();
-    SetPortDevicePath(kCliPort, phone ? o.modem : o.serial);
+    // "COM<n>" is port n of the port map (zul.ini's overrides included), anything
+    // else a device path, named in messages by the number the port map gives it.
+    const std::string given = phone ? o.modem : o.serial;
+    ReadPortMap(IniFile(WorkFolderPath(ProgramFolderOfRun(), kFolderIni) + "/zul.ini"));
+    const int named = PortNumberOfName(given);
+    box.portNumber = uint8_t(named ? named : kCliPort);
+    box.portDevice = named ? std::string() : given;
+    const std::string device = named ? PortDevicePath(named) : given;
     box.linkKind = phone ? kLinkPhone : kLinkDirect;
-    box.portNumber = kCliPort;
     box.baudRate = int32_t(o.baud);
     box.openPerExchange = 0;
     box.replyTimeoutMs = uint32_t(o.replyTimeoutMs >= 0 ? o.replyTimeoutMs : phone ? 6000 : 2000);
     box.interByteTimeoutMs = uint32_t(o.interByteMs >= 0 ? o.interByteMs : 100);
     if (!box.OpenPort()) {
         // No command was sent: the port's message alone (no "Команда 0."), then why it failed.
-        const std::string why = box.Message(box.errorCode) + " (" + (phone ? o.modem : o.serial) + ")";
+        std::string why = box.Message(box.errorCode);
+        if (!device.empty() && why.find(device) == std::string::npos) why += " (" + device + ")";
         const std::string advice = box.PortOpenFailure();
-        if (portTold) {
-            *portTold = advice.empty() ? why : why + " " + advice;
-        } else {
-            std::fprintf(stderr, "zul: %s\n", why.c_str());
-            if (!advice.empty()) std::fprintf(stderr, "zul: %s\n", advice.c_str());
-        }
+        const std::string told = advice.empty() ? why : why + " " + advice;
+        if (portTold) *portTold = told;
+        else std::fprintf(stderr, "%s\n", told.c_str());
         return false;
     }
     if (phone && !DialForCommand(box, ui, {o.phone, o.modemInit, 1, int(o.connectWaitS >= 0 ? o.connectWaitS : 50)})) {
@@ -342,10 +344,20 @@ int RunZul(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return kExitOk;
         }
+        if (a == "--version") {
+            std::printf("%s\n", VersionLine("zul").c_str());
+            return kExitOk;
+        }
         if (a == "--trace") {
             o.trace = true;
             continue;
         }
+        static const char* const kValued[] = {"--tcp", "--serial", "--modem", "--phone", "--modem-init", "--address",
+                                              "--baud", "--preambles", "--attempts", "--reply-timeout-ms",
+                                              "--inter-byte-ms", "--send-pause-ms", "--connect-wait-s", "--capture",
+                                              "--ident", "--password"};
+        if (std::find(std::begin(kValued), std::end(kValued), a) == std::end(kValued))
+            return Usage(("unknown option " + a).c_str());
         if (i + 1 >= argc) return Usage(("option " + a + " needs a value").c_str());
         const char* v = argv[++i];
         bool ok = true;
@@ -430,7 +442,7 @@ int RunZul(int argc, char** argv) {
     Tracer tracer(box);
     ExchangeRecorder recorder(box, o.capture);
     if (!recorder.journalOk()) {
-        std::fprintf(stderr, "zul: cannot write the capture %s\n", o.capture.c_str());
+        std::fprintf(stderr, "Ошибка работы с файлом! %s\n", WriteFailureLine(o.capture, errno).c_str());
         return kExitLink;
     }
     ExchangeFanOut observers;
@@ -441,7 +453,7 @@ int RunZul(int argc, char** argv) {
     ui.box = &box;
     const int rc = RunLinkCommand(o, box, ui, command, args);
     if (!o.capture.empty() && !recorder.Save(o.capture)) {
-        std::fprintf(stderr, "zul: cannot write the capture %s\n", o.capture.c_str());
+        std::fprintf(stderr, "Ошибка работы с файлом! %s\n", WriteFailureLine(o.capture, errno).c_str());
         return kExitLink;
     }
     return rc;

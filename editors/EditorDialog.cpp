@@ -263,6 +263,13 @@ void TRuleBox::Load(const uint8_t* rule) {
 }
 
 void TRuleBox::Show() {
+    // The rows a choice hides keep their room, so that the dialog stays as it is.
+    for (auto* rows : {&otherRows_, &dayRow_, &weekRow_})
+        for (QWidget* w : *rows) {
+            QSizePolicy p = w->sizePolicy();
+            p.setRetainSizeWhenHidden(true);
+            w->setSizePolicy(p);
+        }
     const bool change = rule_[0] != 0;
     const bool weekday = DayByteIsWeekday(rule_[1]);
     for (QWidget* w : otherRows_) w->setVisible(change);

@@ -90,8 +90,10 @@ std::string GasParameterCaption(const TableImage& image, int i) {
     const std::string name(reinterpret_cast<const char*>(r), kRecordNameBytes);
     const uint8_t unit = r[kRecordUnit];
     const char* unitText = unit < 12 ? kUnits2[unit] : "";
-    // Names end at a zero byte when the controller pads with zeros.
-    return " " + Cp1251ToUtf8(name.substr(0, name.find('\0'))) + ", " + unitText;
+    // Names end at a zero byte when the controller pads with zeros; a parameter
+    // without a unit (the compressibility factor) gets no comma either.
+    const std::string caption = " " + Cp1251ToUtf8(name.substr(0, name.find('\0')));
+    return *unitText ? caption + ", " + unitText : caption;
 }
 
 float GasValue(const uint8_t* values88, int i) { return FloatAt(values88 + 8 + 4 * i); }

@@ -1,5 +1,7 @@
 #include "events/ArchiveView.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,12 +20,15 @@
 #include "link/IniFile.h"
 #include "shell/UserInterface.h"
 #include "tables/ArchiveFile.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
 namespace {
 constexpr int kRowHeight = 18;
 constexpr int kHeadingMargin = 12;  // a heading section's padding and borders
+constexpr int kMarginColumn = 8;    // a column this narrow is a margin: its cells are not measured
+constexpr int kMeasuredRows = 5000;
 }
 
 void ArchiveRowsModel::Reset(int rows, QStringList headings, CellFn cell) {
@@ -87,15 +92,38 @@ QPushButton* TArchiveView::AddButton(const QString& text) {
 void TArchiveView::SetGrid(int rows, const QStringList& headings, const QVector<int>& widths,
                            ArchiveRowsModel::CellFn cell) {
     model_->Reset(std::min(rows, kMaxRows), headings, std::move(cell));
-    // A column is never narrower than its heading (each line of it, with the section's margins).
-    const QFontMetrics metrics(grid_->horizontalHeader()->font());
+    // A column keeps its width where its heading and its texts fit, and is widened as
+    // far as they need where they do not: the heading line by line with the section's
+    // margins as the style draws them, the cells with the delegate's margins.
+    QHeaderView* header = grid_->horizontalHeader();
+    const QFontMetrics headingMetrics(header->font());
+    const QFontMetrics cellMetrics(grid_->font());
+    QStyleOptionViewItem option;
+    option.initFrom(grid_);
+    const int cellMargin =
+        grid_->itemDelegate()->sizeHint(option, model_->index(0, 0)).width() - cellMetrics.horizontalAdvance(model_->Cell(0, 0));
+    const int shown = model_->rowCount();
+    // A very long archive is measured on an even sample of its rows.
+    const int step = std::max(1, shown / kMeasuredRows);
     for (int c = 0; c < widths.size(); ++c) {
-        int heading = 0;
-        if (c < headings.size())
+        int need = widths[c];
+        if (c < headings.size()) {
+            int heading = 0;
             for (const QString& line : headings[c].split('\n'))
-                heading = std::max(heading, metrics.horizontalAdvance(line) + kHeadingMargin);
-        grid_->setColumnWidth(c, std::max(widths[c], heading));
+                heading = std::max(heading, headingMetrics.horizontalAdvance(line));
+            need = std::max({need, heading + kHeadingMargin, header->sectionSizeHint(c)});
+        }
+        if (widths[c] > kMarginColumn)
+            for (int r = 0; r < shown; r += step)
+                need = std::max(need, cellMetrics.horizontalAdvance(model_->Cell(r, c)) + std::clamp(cellMargin, 6, 16));
+        grid_->setColumnWidth(c, need);
     }
+}
+
+int TArchiveView::GridWidth() const {
+    int width = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c) width += grid_->columnWidth(c);
+    return width + main_->contentsMargins().left() + main_->contentsMargins().right();
 }
 
 void TArchiveView::SetStatusText(const QString& text) { status_->setText(text); }
@@ -110,6 +138,8 @@ void TArchiveView::SelectRow(int row) {
 }
 
 void TArchiveView::FitHeight(int width, int margin) {
+    // As wide as the columns need (the window widens with a widened column), within the screen.
+    width = std::min(std::max(width, GridWidth()), std::max(width, RoomOnScreen(this).width()));
     // Everything but the rows: the headings, the grid's frame, and the rest of the
     // column (legends, status panel, buttons, margins and spacing) as laid out.
     const int rest = main_->sizeHint().height() - grid_->sizeHint().height();
@@ -153,10 +183,12 @@ bool TArchiveView::SaveToFile(const SaveFileRequest& r) {
     {
         QtUserInterface ui(this);
         Hourglass h(ui);
+        errno = 0;
         ok = WriteFileAtomically(name.toStdString(), r.bytes());
     }
     if (!ok) {
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), this);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(WriteFailureLine(name.toStdString(), errno)), this);
         return false;
     }
     lastSaved_ = name;

@@ -76,7 +76,10 @@ public:
     // Selects the last row (or `row`) and gives "Выход" the focus.
     void SelectRow(int row);
     // Height that shows every row, made shorter by whole rows to fit the screen less `margin`.
+    // The width is widened to what the columns need (GridWidth), within the screen.
     void FitHeight(int width, int margin);
+    // The window's width that shows every column whole, a vertical scroll bar beside them.
+    int GridWidth() const;
 
     // The save loop: dialog, extension, replace question, atomic write, messages.
     // True when a file was written.

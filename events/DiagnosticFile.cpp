@@ -47,12 +47,7 @@ CompletenessReport DiagnosticView::Completeness() const {
 
 std::string DiagnosticView::StatusText() const {
     if (anyBad) return kBadRecordStatus;
-    if (present < header.RecordCount()) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "  Файл неполон: в нем %u записей из %u", present, header.RecordCount());
-        return buf;
-    }
-    return {};
+    return ShortFileText(present, header.RecordCount());
 }
 
 std::vector<EventRow> DiagnosticView::GridRows() const {

@@ -11,6 +11,7 @@
 #include "shell/MessageBox.h"
 #include "shell/QtUserInterface.h"
 #include "shell/UserInterface.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -63,7 +64,8 @@ void ShowDiagnosticFile(const QString& path, const TableImage& image, const QStr
     DiagnosticView view;
     switch (ReadDiagnosticFile(path.toStdString(), image, view)) {
     case ArchiveFileStatus::kCannotOpen:
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), parent);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(ReadFailureLine(path.toStdString())), parent);
         return;
     case ArchiveFileStatus::kRefused:
         ShowMessageBox(kMsgError, RefusalLine(path), QString::fromUtf8(kDiagnosticRefusal2), parent);

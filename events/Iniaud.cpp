@@ -8,6 +8,7 @@
 #include "measurements/CompletenessView.h"
 #include "shell/MessageBox.h"
 #include "shell/QtUserInterface.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -54,7 +55,8 @@ void ShowInterventionFile(const TableImage& image, const QString& path, const QS
     InterventionView view;
     switch (ReadInterventionFile(path.toStdString(), image, view)) {
     case ArchiveFileStatus::kCannotOpen:
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), parent);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(ReadFailureLine(path.toStdString())), parent);
         return;
     case ArchiveFileStatus::kRefused:
         ShowMessageBox(kMsgError, RefusalLine(path), QString::fromUtf8(kInterventionRefusal2), parent);

@@ -48,12 +48,7 @@ CompletenessReport InterventionView::Completeness() const {
 
 std::string InterventionView::StatusText() const {
     if (anyBad) return kBadStatus;
-    if (rows.size() < header.RecordCount()) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "  Файл неполон: в нем %zu записей из %u", rows.size(), header.RecordCount());
-        return buf;
-    }
-    return {};
+    return ShortFileText(uint32_t(rows.size()), header.RecordCount());
 }
 
 std::vector<EventRow> InterventionView::GridRows() const {

@@ -1,6 +1,7 @@
 #include "events/Readindex.h"
 
 #include <QButtonGroup>
+#include <QTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,6 +53,13 @@ TFormIndex::TFormIndex(EventArchive archive, uint32_t oldest, uint32_t newest, A
     }
     main->addWidget(group);
     connect(buttons, &QButtonGroup::idClicked, this, &TFormIndex::Choose);
+    // The arrow keys check a choice without a click: it is taken as a click would take
+    // it, the focus moved once the key has done its own moving.
+    connect(buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || !choices_[id]->hasFocus()) return;
+        Choose(id);
+        QTimer::singleShot(0, this, [this] { FocusAfterChoice(); });
+    });
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -81,12 +89,15 @@ void TFormIndex::Choose(int choice) {
     if (p.editable) {
         startBox_->clear();
         countBox_->clear();
-        startBox_->setFocus();
     } else {
         startBox_->setText(QString::number(p.start));
         countBox_->setText(QString::number(p.count));
-        accept_->setFocus();
     }
+    FocusAfterChoice();
+}
+
+void TFormIndex::FocusAfterChoice() {
+    (settings_.indexChoice == kIndexGiven ? static_cast<QWidget*>(startBox_) : accept_)->setFocus();
 }
 
 void TFormIndex::Accept() {

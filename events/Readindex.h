@@ -39,6 +39,10 @@ public:
     void Accept();
 
 private:
+    // The start box for the given range, else "Принять".
+    void FocusAfterChoice();
+
+private:
     uint32_t oldest_, newest_;
     ArchiveSettings& settings_;
     bool accepted_ = false;

@@ -462,8 +462,7 @@ void TFormConn_Par::SearchClick() {
     if (!engine_.OpenPort()) {
         finish();
         ui_.ShowMessageBox(kMsgPlain,
-                           "Коммуникационный порт " + std::string(kCyrillicCom) + std::to_string(d.port) +
-                               " недоступен",
+                           PortUnavailableText(engine_.portNumber, engine_.portDevice, kCyrillicCom),
                            engine_.PortOpenFailure());
         return;
     }

@@ -14,6 +14,7 @@
 #include "editors/Abonent.h"
 #include "editors/Abonents_list.h"
 #include "link/Conn_par.h"
+#include "link/PortMap.h"
 #include "link/Qrtbox.h"
 #include "link/Rd_wr_ini.h"
 #include "link/SubscriberLists.h"
@@ -334,8 +335,7 @@ void TFormConnect::ConnectClick() {
     ui_.SetBusyCursor(false);
     if (!opened) {
         ui_.ShowMessageBox(kMsgError,
-                           "Коммуникационный порт " + std::string(kCyrillicCom) + std::to_string(engine_.portNumber) +
-                               " недоступен",
+                           PortUnavailableText(engine_.portNumber, engine_.portDevice, kCyrillicCom),
                            engine_.PortOpenFailure());
         return;
     }

@@ -1,5 +1,7 @@
 #include "link/PortAccess.h"
 
+#include "shell/SystemReason.h"
+
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
@@ -98,7 +100,7 @@ std::string PortOpenFailure(const std::string& devicePath, int err) {
         return text + ".";
     }
     default:
-        return "Порт " + devicePath + " не открывается: " + std::strerror(err) + ".";
+        return "Порт " + devicePath + " не открывается: " + SystemReason(err) + ".";
     }
 }
 

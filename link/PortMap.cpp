@@ -16,6 +16,13 @@
 
 namespace zul {
 
+namespace {
+std::string RealPath(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
+}
+}  // namespace
+
 int ReadPortMap(const IniFile& zulIni) {
     int applied = 0;
     for (const std::string& key : zulIni.Keys(kPortMapSection)) {
@@ -29,6 +36,38 @@ int ReadPortMap(const IniFile& zulIni) {
         ++applied;
     }
     return applied;
+}
+
+int PortNumberOfName(const std::string& name) {
+    static const char* const kPrefixes[] = {"COM", "com", "\xD0\xA1\xD0\x9E\xD0\x9C", "\xD1\x81\xD0\xBE\xD0\xBC"};
+    for (const char* prefix : kPrefixes) {
+        const std::string head(prefix);
+        if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
+        const std::string digits = name.substr(head.size());
+        if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+        const int n = std::stoi(digits);
+        return n >= 1 && n <= kMaxPortNumber ? n : 0;
+    }
+    return 0;
+}
+
+int PortNumberOfDevice(const std::string& device) {
+    if (device.empty()) return 0;
+    for (int n = 1; n <= kMaxPortNumber; ++n)
+        if (PortDevicePath(n) == device) return n;
+    const std::string real = RealPath(device);
+    if (real.empty()) return 0;
+    for (int n = 1; n <= kMaxPortNumber; ++n) {
+        const std::string path = PortDevicePath(n);
+        if (!path.empty() && RealPath(path) == real) return n;
+    }
+    return 0;
+}
+
+std::string PortUnavailableText(int portNumber, const std::string& device, const char* com) {
+    const int n = device.empty() ? portNumber : PortNumberOfDevice(device);
+    const std::string name = n > 0 ? com + std::to_string(n) : device;
+    return "Коммуникационный порт " + name + " недоступен";
 }
 
 bool PortExists(int portNumber) {
@@ -63,11 +102,6 @@ std::string FirstLine(const std::string& path) {
     std::getline(in, line);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     return line;
-}
-
-std::string RealPath(const std::string& path) {
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
 
 // The USB device above a terminal in sysfs: the first folder up from the terminal's

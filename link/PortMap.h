@@ -21,6 +21,17 @@ int ReadPortMap(const IniFile& zulIni);
 // device, a device with no hardware behind it, or a path that is not a terminal.
 bool PortExists(int portNumber);
 
+// The port number of a name "COM<n>" (letters in either case, Latin or Cyrillic
+// "СОМ"), 0 when `name` is no such name or n lies outside 1..kMaxPortNumber.
+int PortNumberOfName(const std::string& name);
+// The port number whose device (as the port map gives it) is `device`, compared
+// as given and with links resolved; 0 when no number stands for it.
+int PortNumberOfDevice(const std::string& device);
+// "Коммуникационный порт <name> недоступен": the port named "<com><n>" by the number
+// the port map gives `device` (or portNumber when no device is chosen), else by the
+// device's own path. `com` is "COM" for the engine, the Cyrillic "СОМ" in the dialogs.
+std::string PortUnavailableText(int portNumber, const std::string& device, const char* com = "COM");
+
 // A serial adapter under its stable name, which stays when it is plugged into
 // another socket or others are plugged in before it.
 struct NamedPort {

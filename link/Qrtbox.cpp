@@ -13,6 +13,7 @@
 
 #include "link/Comportfunctions.h"
 #include "link/PortAccess.h"
+#include "link/PortMap.h"
 #include "shell/UserInterface.h"
 
 namespace zul {
@@ -73,12 +74,7 @@ void Qrtbox::ProcessEvents() {
 
 std::string Qrtbox::Message(uint32_t code) const {
     if (code == kErrDevice) return deviceText_;
-    if (code == kErrPortBusy) {
-        if (!portDevice.empty()) return "Коммуникационный порт " + portDevice + " недоступен";
-        char buf[128];
-        std::snprintf(buf, sizeof buf, "Коммуникационный порт COM%d недоступен", portNumber);
-        return buf;
-    }
+    if (code == kErrPortBusy) return PortUnavailableText(portNumber, portDevice);
     if (code < messages.size()) return messages[code];
     return {};
 }

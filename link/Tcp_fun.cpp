@@ -80,8 +80,8 @@ bool ConnectTcp(Qrtbox& box, EthernetSettings& settings, int address, UserInterf
         ui.SetBusyCursor(false);
         return false;
     }
-    // A refused connection is tried again until the connection wait has passed,
-    // with the wait window's progress in tenths of a second; Esc gives up at once.
+    // One try for the connection wait, with the wait window's progress in tenths of a
+    // second: a refusal is told at once, Esc gives up at once and says so.
     const auto started = Clock::now();
     const int tenths = std::max(settings.connectWait, 1) * 10;
     auto progress = [&] {
@@ -90,31 +90,18 @@ bool ConnectTcp(Qrtbox& box, EthernetSettings& settings, int address, UserInterf
         ui.SetProgress(int(spent / 100), tenths);
     };
     auto stopped = [&] { return ui.StopRequested(); };
-    ui.BeginArchiveRead(tenths);
-    int fd = -1;
-    for (;;) {
-        if (Clock::now() >= deadline || stopped()) break;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        fd = TcpConnectTo(addr, int(left), progress, stopped);
-        if (fd >= 0 || fd == kTcpNoSocket) break;
-        const auto pause = std::min(Clock::now() + std::chrono::milliseconds(50), deadline);
-        while (Clock::now() < pause && !stopped()) {
-            progress();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    ui.BeginConnecting(tenths);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    TcpFailure failure;
+    const int fd = TcpConnectTo(addr, int(std::max<long long>(left, 0)), progress, stopped, &failure);
     ui.EndArchiveRead();
     ui.ClearStopRequest();
-    if (fd == kTcpNoSocket) {
-        box.sock = 0;
-        ui.SetBusyCursor(false);
-        ui.ShowMessageBox(kMsgPlain, "Ошибка вызова socket", "");
-        return false;
-    }
     if (fd < 0) {
         box.sock = 0;
         ui.SetBusyCursor(false);
-        ui.ShowMessageBox(kMsgPlain, "Превышено время ожидания соединения сервер/клиент", "");
+        std::string line1, line2;
+        TcpFailureMessage(failure, SubscriberHost(sub.ip.data()) + ":" + std::to_string(sub.port), line1, line2);
+        ui.ShowMessageBox(kMsgPlain, line1, line2);
         return false;
     }
     box.sock = fd;

@@ -21,6 +21,7 @@
 #include "shell/QtUserInterface.h"
 #include "shell/Wait.h"
 #include "tables/ArchiveFile.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -175,18 +176,22 @@ bool OpenChromFile(ChromTableKind kind, const TableImage& image, const QString& 
     ArchiveFileData data;
     switch (ReadArchiveFile(path.toStdString(), ChromArchiveKind(kind), image, ChromRecordSize(kind), data)) {
     case ArchiveFileStatus::kCannotOpen:
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), parent);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(ReadFailureLine(path.toStdString())), parent);
         return false;
     case ArchiveFileStatus::kRefused:
         ShowMessageBox(kMsgError, RefusalLine(path), QString::fromUtf8(ChromRefusalLine(kind)), parent);
         return false;
     case ArchiveFileStatus::kOk: break;
     }
+    const QString shortText = QString::fromStdString(ShortFileText(data.present, data.header.RecordCount()));
     if (IsMoistKind(kind)) {
         TMoistView view(kind, data.header, data.rows, parent);
+        if (!shortText.isEmpty()) view.SetStatusText(shortText);
         view.exec();
     } else {
         TChromView view(kind, data.header, data.rows, parent);
+        if (!shortText.isEmpty()) view.SetStatusText(shortText);
         view.exec();
     }
     return true;

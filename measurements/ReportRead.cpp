@@ -74,6 +74,19 @@ ParameterUnits UnitsOfImage(const TableImage& image) {
 
 ParameterUnits ReportFetch::Units() const { return UnitsOfImage(io_.image()); }
 
+ParameterNames NamesOfImage(const TableImage& image) {
+    ParameterNames n;
+    for (int i = 0; i < kMaxHeaderParameters; ++i) {
+        const char* name = reinterpret_cast<const char*>(image.Field(1, i));
+        std::string text(name, strnlen(name, 40));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        n[size_t(i)] = Cp1251ToUtf8(text);
+    }
+    return n;
+}
+
+ParameterNames ReportFetch::Names() const { return NamesOfImage(io_.image()); }
+
 bool ReportFetch::ReadRange(int unit, uint8_t instrument, const uint8_t* start, const uint8_t* end, int limit,
                             const std::vector<uint8_t>* reference, const char* title, std::vector<uint8_t>& out) {
     ReportRangeRequest req(unit, instrument, start, end, limit, reference);

@@ -54,6 +54,7 @@ private:
 
 // The unit codes of the gas parameters in table 1 of an image.
 ParameterUnits UnitsOfImage(const TableImage& image);
+ParameterNames NamesOfImage(const TableImage& image);
 
 class ReportFetch {
 public:
@@ -64,6 +65,7 @@ public:
     bool MoistureMeter() const;
     // The unit codes of the gas parameters (table 1 of the image).
     ParameterUnits Units() const;
+    ParameterNames Names() const;
 
     // The day report's reads for `date` (year - 2000, month, day, contract hour):
     // the day's daily records, then its hours from the contract hour, started no

@@ -15,6 +15,7 @@ constexpr int kSkip = -1;
 constexpr int kColumnMap[] = {8, 10, 1, 2, 3, 4, 5, 6, 0, kSkip, 7, 9, 12, 18, 11, 13};
 constexpr int kFirstColumn = 2;
 constexpr int kMoistColumn = 24;
+constexpr int kHeadingRow = 6;
 constexpr uint8_t kStatusOff = 0x02, kStatusNoChrom = 0x20, kStatusNoMoist = 0x04;
 constexpr const char* kEmpty = "--";
 constexpr const char* kNan = " NAN";
@@ -92,6 +93,22 @@ std::string SafeName(std::string object) {
 }
 
 }  // namespace
+
+void HeadReportColumns(ReportSheet& sheet, const ParameterNames& names, const ParameterUnits& units) {
+    Cells out(sheet);
+    int column = kFirstColumn;
+    for (int p : kColumnMap) {
+        if (p == kSkip) {
+            ++column;
+            continue;
+        }
+        const std::string& name = names[size_t(p)];
+        const uint8_t unit = units[size_t(p)];
+        const std::string unitText = unit < 12 ? kUnits2[unit] : "";
+        if (!name.empty()) out.Text(kHeadingRow, column, ThreeColumns(p) || unitText.empty() ? name : name + ", " + unitText);
+        column += ThreeColumns(p) ? 3 : 1;
+    }
+}
 
 bool HeatValueColumns(float value, uint8_t unitCode, std::array<float, 3>& out) {
     const long double v = value;

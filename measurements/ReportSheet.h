@@ -38,6 +38,13 @@ struct ReportSheet {
 
 // The unit codes of the gas parameters (table 1 field i byte 50), 20 of them.
 using ParameterUnits = std::array<uint8_t, kMaxHeaderParameters>;
+// Their names (table 1 field i bytes 0..39, UTF-8, trailing blanks trimmed).
+using ParameterNames = std::array<std::string, kMaxHeaderParameters>;
+
+// The column headings of the chromatograph's columns (row 6) from table 1, as the
+// viewers head them: "name, unit" (no comma without a unit); a heat value's three
+// columns take its name alone over the template's three units.
+void HeadReportColumns(ReportSheet& sheet, const ParameterNames& names, const ParameterUnits& units);
 
 // A heat value in the three columns ккал/м3, МДж/м3, кВт*ч/м3 from its unit code
 // (4 МДж/м3, 5 ккал/м3, 6 кВт*ч/м3); false for any other code.

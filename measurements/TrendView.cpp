@@ -1,5 +1,6 @@
 #include "measurements/TrendView.h"
 
+#include <cerrno>
 #include <QBuffer>
 #include <QChart>
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include "tables/Dtfun.h"
 #include "tables/Stringi.h"
 #include "shell/UserInterface.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -272,8 +274,10 @@ void TFormTrend::Save() {
     QString path = dialog.selectedFiles().first();
     if (QFileInfo(path).suffix().isEmpty())
         path += dialog.selectedNameFilter().startsWith(QStringLiteral("PDF")) ? ".pdf" : ".png";
+    errno = 0;
     if (!RenderTo(path)) {
-        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"), QString(), this);
+        ShowMessageBox(kMsgError, QStringLiteral("Ошибка открытия файла"),
+                       QString::fromStdString(WriteFailureLine(path.toStdString(), errno)), this);
         return;
     }
     ShowMessageBox(kMsgPlain, QStringLiteral("График сохранён в файле %1.").arg(QFileInfo(path).fileName()), QString(),

@@ -1,5 +1,6 @@
 #include "measurements/XlsxExport.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -13,6 +14,7 @@
 #include "shell/Suplfunc.h"
 #include "shell/UserInterface.h"
 #include "tables/Stringi.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -190,11 +192,13 @@ bool WriteChromWorkbook(const ChromTable& table, const std::string& path, UserIn
 
 bool ExportChromTable(const ChromTable& table, const std::string& path, UserInterface& ui) {
     ui.SetBusyCursor(true);
+    errno = 0;
     const bool ok = WriteChromWorkbook(table, path, &ui);
+    const int err = errno;
     ui.SetProgress(0, 0);
     ui.SetBusyCursor(false);
     if (ok) ui.ShowMessageBox(kMsgPlain, "Данные сохранены в файле " + FileBaseName(path), "");
-    else ui.ShowMessageBox(kMsgError, "Ошибка работы с файлом!", "");
+    else ui.ShowMessageBox(kMsgError, "Ошибка работы с файлом!", WriteFailureLine(path, err));
     return ok;
 }
 

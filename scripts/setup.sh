@@ -8,7 +8,8 @@ pkgs=(cmake ninja-build g++ pkg-config
       libxlsxwriter-dev libzip-dev libpugixml-dev libsqlite3-dev sqlite3
       qt6-charts-dev libqt6opengl6-dev
       fonts-dejavu-core python3-openpyxl poppler-utils xvfb xauth xdotool qt6-translations-l10n
-      dpkg-dev file desktop-file-utils
+      dpkg-dev file desktop-file-utils lintian libqt6svg6 x11-utils
+      libreoffice-calc-nogui
       postgresql libpq-dev locales)
 if [[ ${1:-} == --fuzz ]]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
 missing=()

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTranslator>
 
@@ -200,6 +202,13 @@ QSize FrameOf(const QWidget* window) {
 }
 }  // namespace
 
+void SetProgramIcon() {
+    QGuiApplication::setDesktopFileName(QStringLiteral("zul-qrt510"));
+    QIcon icon(QStringLiteral(":/zul-qrt510.svg"));
+    if (icon.pixmap(64).isNull()) icon = QIcon::fromTheme(QStringLiteral("zul-qrt510"));
+    QApplication::setWindowIcon(icon);
+}
+
 bool LoadQtTranslations() {
     if (!qApp) return false;
     auto* t = new QTranslator(qApp);
@@ -273,10 +282,15 @@ void FitToScreen(QWidget* window) {
     const QSize room = RoomOnScreen(window);
     QSize size = window->size();
     if (size.width() > room.width() || size.height() > room.height()) {
-        const QSize wanted = size.boundedTo(room);
+        QSize wanted = size.boundedTo(room);
         QLayout* layout = window->layout();
         const QSize least = layout ? layout->totalMinimumSize() : window->minimumSizeHint();
         if ((least.width() > room.width() || least.height() > room.height()) && ScrollAboveButtons(window)) {
+            // Scrolled for its height only: wider by the vertical scroll bar (as the room
+            // allows), so that no horizontal one hides the contents' right-hand edge.
+            if (size.height() > room.height())
+                wanted.setWidth(std::min(room.width(), size.width() + window->style()->pixelMetric(
+                                                                          QStyle::PM_ScrollBarExtent, nullptr, window)));
             layout->setSizeConstraint(QLayout::SetDefaultConstraint);
             window->setMinimumSize(0, 0);
             window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

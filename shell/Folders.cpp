@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zul {
@@ -100,6 +101,30 @@ std::string FindDataFile(const std::string& name) {
 ProgramFolderSources ProgramFolderSourcesFromEnvironment(const std::string& homeOption) {
     const std::string exe = ExecutableFolder();
     return {homeOption, Env("ZUL_HOME"), exe, Env("XDG_DATA_HOME"), Env("HOME"), !InstalledDataFolder(exe).empty()};
+}
+
+namespace {
+// A folder Qt accepts as the runtime folder: ours, a folder, mode 0700.
+bool OwnPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+}  // namespace
+
+std::string PrepareRuntimeFolder() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set) return set;
+    const std::string uid = std::to_string(::geteuid());
+    std::string folder = "/run/user/" + uid;
+    if (!OwnPrivateFolder(folder)) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zul-runtime-" + uid;
+        ::mkdir(folder.c_str(), 0700);
+        if (!OwnPrivateFolder(folder)) return {};
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return folder;
 }
 
 const std::string& ProgramFolder() { return CurrentProgramFolder(); }

@@ -54,6 +54,12 @@ std::string FindDataFile(const std::string& name);
 ProgramFolderSources ProgramFolderSourcesFromEnvironment(const std::string& homeOption);
 
 // The program folder of this run (ends in '/'); set once at start.
+// Outside a login session (cron, su, a service) XDG_RUNTIME_DIR is not set, and Qt
+// would warn about it: the user's /run/user/UID when it is theirs, else a folder of
+// their own under the temporary folder (mode 0700) is set before Qt starts.
+// Returns the folder in force ("" when none could be had).
+std::string PrepareRuntimeFolder();
+
 const std::string& ProgramFolder();
 void SetProgramFolder(const std::string& folder);
 // A working folder under the program folder, without a trailing separator.

@@ -56,6 +56,7 @@ TFormMain::TFormMain(const std::string& programFolder, QWidget* parent)
     ui_.SetWindow(this);
     ui_.SetEscHook(escHook_);
     ui_.beginRead = [this](int max) { BeginArchiveRead(max); };
+    ui_.beginConnect = [this](int max) { BeginArchiveRead(max, kWaitConnect); };
     ui_.endRead = [this] { EndArchiveRead(); };
     ui_.messageTimer = [this] { StartMessageTimer(); };
     qrtbox_->ui = &ui_;
@@ -363,8 +364,8 @@ void TFormMain::EndWait() {
     front->activateWindow();
 }
 
-void TFormMain::BeginArchiveRead(int progressMax) {
-    BeginWait(kWaitRead, progressMax);
+void TFormMain::BeginArchiveRead(int progressMax, int waitKind) {
+    BeginWait(waitKind, progressMax);
     escHook_->BeginRead();
 }
 

@@ -11,6 +11,7 @@
 #include "shell/EscHook.h"
 #include "shell/PanelBar.h"
 #include "shell/QtUserInterface.h"
+#include "shell/Suplfunc.h"
 #include "tables/TableImage.h"
 
 class QTimer;
@@ -67,7 +68,7 @@ public:
     TFormWait* waitWindow() const { return wait_.get(); }
     // An archive read: the wait window in reading kind, the stop request cleared
     // and the read-in-progress flag set, so that Esc sets the stop request.
-    void BeginArchiveRead(int progressMax);
+    void BeginArchiveRead(int progressMax, int waitKind = kWaitRead);
     void EndArchiveRead();
 
     // --- menus --------------------------------------------------------------

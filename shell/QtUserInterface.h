@@ -40,11 +40,12 @@ public:
     void SetBusyCursor(bool busy) override;
     void ClearStopRequest() override;
     void BeginArchiveRead(int progressMax) override { if (beginRead) beginRead(progressMax); }
+    void BeginConnecting(int progressMax) override { if (beginConnect) beginConnect(progressMax); }
     void EndArchiveRead() override { if (endRead) endRead(); }
     void StartMessageTimer() override { if (messageTimer) messageTimer(); }
 
     // The main window's wait window and message timer (set by the main window).
-    std::function<void(int)> beginRead;
+    std::function<void(int)> beginRead, beginConnect;
     std::function<void()> endRead;
     std::function<void()> messageTimer;
     bool ChooseOpenFile(const std::string& title, const std::string& folder, const std::string& filter,

@@ -73,8 +73,9 @@ enum WaitKind {
     kWaitSpreadsheet = 4,   // building a spreadsheet
     kWaitLinkRestore = 5,   // command sent, checking that the link comes back
     kWaitReport = 6,        // producing a day or month report
+    kWaitConnect = 7,       // connecting over TCP, Esc stops
 };
-// Texts of the wait window by kind 0..6 (UTF-8); an unknown kind gives kind 1.
+// Texts of the wait window by kind 0..7 (UTF-8); an unknown kind gives kind 1.
 struct WaitTexts {
     const char* line1;
     const char* line2;

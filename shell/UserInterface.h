@@ -52,6 +52,8 @@ public:
     // maximum, the main window disabled, the stop request cleared and the
     // read-in-progress flag set (Esc then sets the stop request).
     virtual void BeginArchiveRead(int /*progressMax*/) {}
+    // The same for a connection being made: the wait window says so.
+    virtual void BeginConnecting(int progressMax) { BeginArchiveRead(progressMax); }
     // It ends: flag cleared, wait window closed, main window enabled and in front.
     virtual void EndArchiveRead() {}
     // Starts the message timer that empties main status panel 2 after 3 s.

@@ -15,6 +15,7 @@
 
 #include "sim/Qrtsim.h"
 #include "sim/SimTime.h"
+#include "shell/Version.h"
 
 namespace zul::sim {
 
@@ -95,7 +96,8 @@ void PrintSimUsage(const char* program) {
         "  --moisture-type N     the same, with the meter type of table 15 field 6 (2: value 2 is a pressure)\n"
         "  --cp1251              names of table 5 kept in code page 1251 (table 0 field 12 = 1)\n"
         "  --type N              controller type code, table 0 field 1 (default 73)\n"
-        "  --version N           software version, table 0 field 3 (default 17)\n"
+        "  --software-version N  software version, table 0 field 3 (default 17);\n"
+        "                        also --version N\n"
         "  --chromatograph N     chromatograph type code, table 14 field 6 (default 0)\n"
         "  --damage T            mark table T damaged in table 7 (repeatable)\n"
         "The clock: a write of table 2 or a correction (command 12) that sets it back begins\n"
@@ -140,7 +142,8 @@ void PrintSimUsage(const char* program) {
         "  --modem-unplug N      the modem goes away after N frames (the port hangs up)\n"
         "  --modem-guard-ms N    escape guard time (default 1000)\n"
         "  --modem-dial-ms N     time from ATD to its outcome (default 300)\n"
-        "  --help                this text\n",
+        "  --help                this text\n"
+        "  --version             the program's version\n",
         program);
 }
 
@@ -281,8 +284,11 @@ int RunSimMain(int argc, char** argv, const char* program) {
             settings.names1251 = true;
         } else if (a == "--type") {
             if (!need(v) || !ParseInt(v, 0, 255, type)) return bad("--type needs 0..255");
-        } else if (a == "--version") {
-            if (!need(v) || !ParseInt(v, 0, 255, version)) return bad("--version needs 0..255");
+        } else if (a == "--version" && !hasValue && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            std::printf("%s\n", VersionLine(program).c_str());
+            return 0;
+        } else if (a == "--software-version" || a == "--version") {
+            if (!need(v) || !ParseInt(v, 0, 255, version)) return bad(a + " needs 0..255");
         } else if (a == "--chromatograph") {
             if (!need(v) || !ParseInt(v, 0, 255, chromatograph)) return bad("--chromatograph needs 0..255");
         } else if (a == "--replay") {

@@ -38,6 +38,13 @@ bool WriteArchiveFile(const std::string& path, const ArchiveFileHeader& header, 
     return WriteFileAtomically(path, data);
 }
 
+std::string ShortFileText(uint32_t present, uint32_t headerCount) {
+    if (present >= headerCount) return {};
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "  Файл неполон: в нем %u записей из %u", present, headerCount);
+    return buf;
+}
+
 std::string FileNameOnly(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

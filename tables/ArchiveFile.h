@@ -35,6 +35,10 @@ ArchiveFileStatus ReadArchiveFile(const std::string& path, ArchiveKind kind, con
 bool WriteArchiveFile(const std::string& path, const ArchiveFileHeader& header, const uint8_t* rows,
                       size_t bytes);
 
+// What the viewers' status panel and `zul` on stderr say of a file holding fewer
+// records than its header says ("  Файл неполон: в нем 7 записей из 20"); "" otherwise.
+std::string ShortFileText(uint32_t present, uint32_t headerCount);
+
 // The name of a file without its folder.
 std::string FileNameOnly(const std::string& path);
 // The extension of the file's name with its dot (".ala"); "" when the name has none.

@@ -1,5 +1,6 @@
 #include "tables/ConfigFile.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "link/IniFile.h"
 #include "shell/UserInterface.h"
 #include "tables/Stringi.h"
+#include "shell/SystemReason.h"
 
 namespace zul {
 
@@ -48,7 +50,7 @@ ConfigFileRefusal CheckConfigurationBytes(const std::string& fileName, const uin
 bool ReadConfigurationFile(const std::string& path, ConfigurationRecord& record, UserInterface& ui) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", "");
+        ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", ReadFailureLine(path));
         return false;
     }
     // One byte more than a record tells a longer file from a record.
@@ -79,6 +81,7 @@ std::string WithConfigurationExtension(const std::string& path) {
 bool WriteConfigurationFile(const std::string& path, const ConfigurationRecord& record, UserInterface& ui,
                             bool report) {
     ConfigurationRecord scrambled = record;
+    errno = 0;
     ScramblePasswords(scrambled);
     const bool ok = WriteFileAtomically(
         path, std::string(reinterpret_cast<const char*>(scrambled.bytes.data()), scrambled.bytes.size()));
@@ -86,7 +89,7 @@ bool WriteConfigurationFile(const std::string& path, const ConfigurationRecord& 
         if (ok)
             ui.ShowMessageBox(kMsgPlain, "Параметры конфигурации", Format("сохранены в файле %s", FileBaseName(path)));
         else
-            ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", "");
+            ui.ShowMessageBox(kMsgError, "Ошибка открытия файла", WriteFailureLine(path, errno));
     }
     return ok;
 }

@@ -89,6 +89,18 @@ void Head(lxw_worksheet* ws, const Formats& f, const char* title) {
     }
 }
 
+// The printed page: landscape A4, one page wide, the title and the headings (rows
+// 1..8) on every page, the print area the report's rows.
+void PageSetup(lxw_worksheet* ws, int lastRow) {
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, 9);  // A4
+    worksheet_fit_to_pages(ws, 1, 0);
+    worksheet_repeat_rows(ws, 0, 7);
+    worksheet_print_area(ws, 0, 0, lastRow - 1, kLastColumn - 1);
+    worksheet_set_margins(ws, 0.4, 0.4, 0.5, 0.5);
+    worksheet_center_horizontally(ws);
+}
+
 // An empty data row: bordered cells with the number formats the values take.
 void DataRow(lxw_worksheet* ws, const Formats& f, int row, const char* label) {
     if (label) worksheet_write_string(ws, row - 1, 0, label, f.rowLabel);
@@ -105,6 +117,7 @@ bool Day(const std::string& path) {
     worksheet_merge_range(ws, 5, 0, 7, 0, "Дата, час", f.heading);
     for (int row = 10; row <= 33; ++row) DataRow(ws, f, row, nullptr);
     DataRow(ws, f, 34, "За сутки");
+    PageSetup(ws, 34);
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 
@@ -118,6 +131,7 @@ bool Month(const std::string& path) {
     for (int day = 1; day <= 31; ++day) DataRow(ws, f, 9 + day, std::to_string(day).c_str());
     worksheet_write_string(ws, 40, 0, "Среднее за месяц", f.rowLabel);
     for (int c = 15; c <= 20; ++c) worksheet_write_blank(ws, 40, c - 1, f.heat);
+    PageSetup(ws, 41);
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 

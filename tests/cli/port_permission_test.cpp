@@ -23,6 +23,7 @@
 
 namespace {
 
+using zul::test::Lines;
 using zul::test::RunProgram;
 
 TEST(PortPermission, RefusedDeviceNamesItsGroupAndKeepsTheEngineMessage) {
@@ -61,7 +62,7 @@ TEST(PortPermission, RefusedDeviceNamesItsGroupAndKeepsTheEngineMessage) {
         GTEST_SKIP() << "root cannot drop its privileges here: " << r.err;
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Коммуникационный порт COM1 недоступен"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Коммуникационный порт " + device + " недоступен"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Нет прав на устройство " + device), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("в группу " + groupName + " (sudo usermod -aG " + groupName), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("войдите в систему заново"), std::string::npos) << r.err;
@@ -136,6 +137,62 @@ TEST(PortPermission, AStopSignalLeavesTheLineOpenToOthers) {
         EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
         ::close(fd);
     }
+}
+
+// The port is named by the number the port map gives its device (zul.ini's
+// [PORT_MAP] included), by its path where it has none; "COM<n>" names a port.
+TEST(PortPermission, PortMessagesNameThePortMapNumber) {
+    zul::sim::Qrtsim controller(zul::test::StoppedAt(12, 0, 0));
+    ASSERT_TRUE(controller.StartPty());
+    const std::string pty = controller.ptyDevice();
+    char tmpl[] = "/tmp/zulportsXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string home = tmpl;
+    ASSERT_EQ(::mkdir((home + "/INI").c_str(), 0755), 0);
+    FILE* ini = std::fopen((home + "/INI/zul.ini").c_str(), "w");
+    ASSERT_NE(ini, nullptr);
+    std::fprintf(ini, "[PORT_MAP]\r\nCOM100=%s\r\nCOM101=%s/gone\r\n", pty.c_str(), home.c_str());
+    std::fclose(ini);
+    ::setenv("ZUL_HOME", home.c_str(), 1);
+    const std::string busy = home + "/held";  // the pty under a name of its own, held by a lock
+    ASSERT_EQ(::symlink(pty.c_str(), busy.c_str()), 0);
+
+    struct Case {
+        std::string serial;
+        bool held;
+        std::string told;  // how the message begins; "" = identify succeeds
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB3", false, "Коммуникационный порт COM20 недоступен (/dev/ttyUSB3)"},
+        {"/dev/ttyS9", false, "Коммуникационный порт COM10 недоступен (/dev/ttyS9)"},
+        {"/tmp/zul-no-such-device", false, "Коммуникационный порт /tmp/zul-no-such-device недоступен"},
+        {"COM101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
+        {"COM6", false, "Коммуникационный порт COM6 недоступен (/dev/ttyS5)"},
+        {"\xD0\xA1\xD0\x9E\xD0\x9C" "101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
+        {"COM100", false, ""},
+        {"com100", false, ""},
+        {pty, true, "Коммуникационный порт COM100 недоступен (" + pty + ")"},
+        {busy, true, "Коммуникационный порт COM100 недоступен (" + busy + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        int lock = -1;
+        if (c.held) {
+            lock = ::open(pty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            ASSERT_GE(lock, 0);
+            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto r = RunProgram(ZUL_BIN, {"--serial", c.serial, "--preambles", "0", "identify"});
+        if (lock >= 0) ::close(lock);
+        EXPECT_EQ(r.status, c.told.empty() ? 0 : 1) << r.err;
+        EXPECT_EQ(r.err.rfind(c.told, 0), 0u) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), c.told.empty() ? 0u : 1u) << r.err;
+    }
+    ::unsetenv("ZUL_HOME");
+    std::remove(busy.c_str());
+    std::remove((home + "/INI/zul.ini").c_str());
+    ::rmdir((home + "/INI").c_str());
+    ::rmdir(home.c_str());
 }
 
 TEST(PortPermission, MissingDeviceGetsNoAdvice) {

@@ -4,6 +4,8 @@
 #   row <r> <kinds of columns 1..27: n number, - "--", N " NAN", . empty, s other text>
 #   xml <ok | what breaks the order rules>   untouched <ok | first cell that changed>
 #   value <cell> <number>  for the cells asked for on the command line
+#   heading <cell> <text>  B6, N6, O6: the column headings from table 1
+#   page <orientation> <paper> <pages wide> <pages high> <title rows> <print area>
 import sys
 import zipfile
 import xml.etree.ElementTree as ET
@@ -24,6 +26,12 @@ for r in range(10, 42):
     print("row", r, kinds)
 for name in cells:
     print("value", name, "%.6g" % ws[name].value)
+for name in ("B6", "N6", "O6"):
+    print("heading", name, ws[name].value)
+ps = ws.page_setup
+fit = ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage
+print("page", ps.orientation, ps.paperSize, ps.fitToWidth if fit else "-", ps.fitToHeight if fit else "-",
+      ws.print_title_rows, ws.print_area)
 
 ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 with zipfile.ZipFile(report) as z:
@@ -67,7 +75,8 @@ tw = openpyxl.load_workbook(template).active
 changed = "ok"
 for row in tw.iter_rows():
     for c in row:
-        if c.value is not None and ws[c.coordinate].value != c.value:
+        # Row 6 is headed from table 1 over the template's own headings.
+        if c.value is not None and c.row != 6 and ws[c.coordinate].value != c.value:
             changed = c.coordinate
             break
     if changed != "ok":

@@ -363,7 +363,8 @@ TEST_F(ZulArchive, ExportWritesAWorkbook) {
     EXPECT_EQ(read.out, "25 15.03.24 10:00:00 Среднее значение\n");
     RunResult bad = Local({"export", (dir / "m.mch").string(), "-o", (dir / "m.mch" / "x.xlsx").string()});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "Ошибка работы с файлом!\n");
+    EXPECT_EQ(bad.err, "Ошибка работы с файлом! " + (dir / "m.mch" / "x.xlsx").string() +
+                           ": путь проходит не через папку\n");
     EXPECT_EQ(Local({"export", (dir / "m.mch").string()}).status, 2);
 }
 

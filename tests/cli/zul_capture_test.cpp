@@ -168,7 +168,7 @@ TEST_F(ZulCapture, KilledSessionKeepsWhatItRecorded) {
     // A capture that cannot be created is said before anything is sent.
     const RunResult r = RunProgram(ZUL_BIN, With(With(link, {"--capture", Path("no/such/dir.cap")}), {"identify"}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zul: cannot write the capture " + Path("no/such/dir.cap") + "\n");
+    EXPECT_EQ(r.err, "Ошибка работы с файлом! " + Path("no/such/dir.cap") + ": папка не существует\n");
 }
 
 TEST_F(ZulCapture, DamagedCapturesAreRefusedWithTheLine) {

@@ -14,8 +14,13 @@
 #include <sstream>
 
 #include "cli/Process.h"
+#include "core/support/Loopback.h"
 #include "link/TcpSocket.h"
 #include "cli/StoppedSim.h"
+
+#ifndef ZULQRT_BIN
+#define ZULQRT_BIN ""  // a build without the window program
+#endif
 
 namespace zul::test {
 namespace {
@@ -100,7 +105,8 @@ TEST_F(ZulCli, AnUnreachableOrSilentControllerExits1) {
     EXPECT_NE(r.err.find("Команда 1.  Устройство не отвечает"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
 
-    // A port nobody listens on.
+    // A port nobody serves is refused at once; a listener whose queue is full never
+    // answers the connection, which takes the whole wait.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -109,10 +115,20 @@ TEST_F(ZulCli, AnUnreachableOrSilentControllerExits1) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     const std::string closed = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    r = RunProgram(ZUL_BIN, {"--tcp", closed, "--connect-wait-s", "1", "identify"});
     ::close(fd);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Превышено время ожидания соединения сервер/клиент\n");  // the window's words
+    SilentListener silent;
+    struct Case {
+        std::string where;
+        std::string err;
+    } cases[] = {
+        {closed, "Соединение сервер/клиент не установлено " + closed + ": соединение отвергнуто\n"},
+        {silent.where, "Превышено время ожидания соединения сервер/клиент\n"},  // the window's words
+    };
+    for (const Case& c : cases) {
+        r = RunProgram(ZUL_BIN, {"--tcp", c.where, "--connect-wait-s", "1", "identify"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
     r = RunProgram(ZUL_BIN, {"--serial", "/nonexistent/tty", "identify"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("недоступен"), std::string::npos) << r.err;
@@ -149,6 +165,43 @@ TEST_F(ZulCli, BadUsageExits2WithTheUsageText) {
     EXPECT_EQ(RunProgram(ZUL_BIN, {"--tcp", tcp, "--serial", "/dev/null", "identify"}).status, 2);
     EXPECT_EQ(RunProgram(ZUL_BIN, {"--tcp", "nocolon", "identify"}).status, 2);
     EXPECT_EQ(sim->stats().framesSeen, 0u);  // none of them reached the controller
+}
+
+// The programs' own options: the version, the usage on stdout, an unknown option
+// refused as unknown; no warning of Qt's about a missing runtime folder (as under
+// cron or su, where XDG_RUNTIME_DIR is not set).
+TEST(ZulPrograms, VersionHelpAndUnknownOptions) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // how stdout begins
+        const char* err;  // a part of stderr
+    } cases[] = {
+        {ZUL_BIN, {"--version"}, 0, "zul 0.1\n", ""},
+        {QRTSIM_BIN, {"--version"}, 0, "qrtsim 0.1\n", ""},
+        {ZULQRT_BIN, {"--version"}, 0, "zulqrt 0.1\n", ""},
+        {ZULQRT_BIN, {"--help"}, 0, "Usage: zulqrt [--home DIR]", ""},
+        {ZUL_BIN, {"--frob"}, 2, "", "zul: unknown option --frob\nUsage: zul"},
+        {ZUL_BIN, {"--tcp"}, 2, "", "zul: option --tcp needs a value\n"},
+        {ZULQRT_BIN, {"--frob"}, 2, "", "zulqrt: unknown option --frob\nUsage: zulqrt"},
+        {QRTSIM_BIN, {"--frob"}, 2, "", "qrtsim: unknown option --frob\n"},
+        {QRTSIM_BIN, {"--help"}, 0, "Usage: qrtsim", ""},
+        {ZULQRT_BIN, {"--startup-time", "-platform", "offscreen"}, 0, "", "main window shown after "},
+    };
+    ::unsetenv("XDG_RUNTIME_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+        if (!*c.program) continue;
+        RunResult r = RunProgram(c.program, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    }
+    RunResult help = RunProgram(QRTSIM_BIN, {"--help"});
+    EXPECT_NE(help.out.find("--software-version N"), std::string::npos);
+    EXPECT_NE(help.out.find("also --version N"), std::string::npos);
 }
 
 TEST_F(ZulCli, HelpExplainsEveryCommand) {

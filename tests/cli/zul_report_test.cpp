@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -112,6 +113,51 @@ TEST_F(ZulReport, WorkbooksReadBackIndependently) {
         for (const auto& [row, kinds] : c.rows) EXPECT_EQ(f["row " + std::to_string(row)], kinds) << row;
         if (std::string(c.templ) == "mon_report_title.xlsx")
             EXPECT_EQ(f["row 41"], "s.............nnnnnn.......");
+        // Headed with table 1's names and units (the simulator's table 1).
+        EXPECT_EQ(f["heading B6"], "Молярная доля метана, %");
+        EXPECT_EQ(f["heading N6"], "Абсолютная плотность, кг/м3");
+        EXPECT_EQ(f["heading O6"], "Удельная теплота сгорания низшая");
+        const bool month = std::string(c.templ) == "mon_report_title.xlsx";
+        EXPECT_EQ(f["page"], std::string("landscape 9 1 0 1:8 ") + (month ? "'Месяц'!$A$1:$AB$41" : "'Сутки'!$A$1:$AB$34"));
+    }
+}
+
+// Printed through LibreOffice (where it is installed): each report one landscape
+// page, its title on top, the columns headed from table 1.
+TEST_F(ZulReport, ReportsPrintOnePageEachThroughLibreOffice) {
+    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    struct Case {
+        std::vector<std::string> args;
+        const char* title;
+    } cases[] = {
+        {{"day", "2024-03-14"}, "Паспорт ЗУЛ показателей за сутки"},
+        {{"month", "2024-02"}, "Паспорт ЗУЛ показателей за месяц"},
+    };
+    Sim s(61, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto args = c.args;
+        args.insert(args.end(), {"--object", "Узел учета 7", "-o", (dir / "book").string()});
+        ASSERT_EQ(s.Zul(args).status, 0);
+        const RunResult pdf = RunProgram("/usr/bin/soffice", {"-env:UserInstallation=file://" + (dir / "lo").string(),
+                                                               "--headless", "--convert-to", "pdf", "--outdir",
+                                                               dir.string(), (dir / "book.xlsx").string()},
+                                         180000);
+        ASSERT_EQ(pdf.status, 0) << pdf.err;
+        const RunResult info = RunProgram("/usr/bin/pdfinfo", {(dir / "book.pdf").string()});
+        EXPECT_NE(info.out.find("Pages:          1\n"), std::string::npos) << info.out;
+        const RunResult text = RunProgram("/usr/bin/pdftotext", {"-layout", (dir / "book.pdf").string(), "-"});
+        const size_t first = text.out.find_first_not_of(" \n");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(text.out.compare(first, std::string(c.title).size(), c.title), 0) << text.out.substr(0, 400);
+        EXPECT_NE(text.out.find("Молярная доля"), std::string::npos);
+        // "Page size:      841.89 x 595.276 pts (A4)": landscape A4.
+        double width = 0, height = 0;
+        const size_t size = info.out.find("Page size:");
+        ASSERT_NE(size, std::string::npos) << info.out;
+        ASSERT_EQ(std::sscanf(info.out.c_str() + size, "Page size: %lf x %lf", &width, &height), 2);
+        EXPECT_NEAR(width, 842, 2);
+        EXPECT_NEAR(height, 595, 2);
     }
 }
 

@@ -158,7 +158,7 @@ TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
         {"1 Узел", "ok", "", 4, "02:5A:55:4C:00:0B"},
         {"2 Узел", "ok", "", 4, "02:5A:55:4C:00:0C"},
         {"3 отказ", "failed", "Не выполнено чтение из таблицы 0", 0, ""},
-        {"4 нет связи", "failed", "Превышено время ожидания соединения", 0, ""},
+        {"4 нет связи", "failed", "Соединение сервер/клиент не установлено 127.0.0.1:", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,9 +310,9 @@ TEST_F(ZulSubscribers, AMissingOrEmptyListIsAFailureThatNamesIt) {
         bool saved;
         const char* says;
     } cases[] = {
-        {"phone", false, "fon_abonents.ini does not exist"},
-        {"ethernet", false, "ethr_abonents.ini does not exist"},
-        {"ethernet", true, "ethr_abonents.ini holds no subscriber"},
+        {"phone", false, "fon_abonents.ini не найден"},
+        {"ethernet", false, "ethr_abonents.ini не найден"},
+        {"ethernet", true, "ethr_abonents.ini не содержит абонентов"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

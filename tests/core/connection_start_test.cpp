@@ -286,14 +286,13 @@ TEST_F(StartFixture, RefusedResetKeepsTheDialogOpen) {
     EXPECT_TRUE(model.resetEnabled);
 }
 
-TEST_F(StartFixture, EthernetConnectToAPortNobodyAcceptsTimesOut) {
+TEST_F(StartFixture, EthernetConnectToAPortNobodyServesIsRefused) {
     settings.ethernet.subscribers.entries[0].port = 1;  // nothing listens there
     settings.ethernet.connectWait = 1;
-    auto t0 = std::chrono::steady_clock::now();
     start.TimerStartTimer();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_TRUE(ShownWith("Превышено время ожидания соединения сервер/клиент"));
-    EXPECT_GE(ms, 1000);
+    EXPECT_TRUE(ShownWith("Соединение сервер/клиент не установлено"));
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().line2, "127.0.0.1:1: соединение отвергнуто");
     EXPECT_EQ(box.sock, 0);
     EXPECT_FALSE(start.linkEstablished);
 }

@@ -77,6 +77,9 @@ TEST(LiveTexts, ChromRowsFromTheImage) {
     r[50] = 1;  // "%"
     r[61] = 3;
     EXPECT_EQ(GasParameterCaption(image, 0), std::string(" Metan") + std::string(35, ' ') + ", %");
+    r[50] = 0;  // no unit: no comma
+    EXPECT_EQ(GasParameterCaption(image, 0), std::string(" Metan") + std::string(35, ' '));
+    r[50] = 1;
     uint8_t values[kChromValueBytes] = {24, 3, 15, 0, 10, 59, 30, 0};
     const float v = 12.34567f;
     std::memcpy(values + 8, &v, 4);

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include "support/ModalHelper.h"
+#include "core/support/Loopback.h"
 
 #include "editors/Abonent.h"
 #include "editors/Abonents_list.h"
@@ -85,18 +86,6 @@ std::string IniValue(const QString& path, const std::string& section, const std:
     return "<missing>";
 }
 
-// A loopback port nobody listens on (bound for a moment, then let go); 0 when none was had.
-uint16_t UnservedLoopbackPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    const bool ok = ::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    ::close(probe);
-    return ok ? ntohs(a.sin_port) : 0;
-}
 
 QStringList Items(const QComboBox* box) {
     QStringList out;
@@ -587,20 +576,30 @@ private slots:
         QCOMPARE(IniValue(Ini("zul.ini"), "ETHERNET_CONN_PAR", "Adr"), std::string("6"));
     }
 
-    // A port nobody listens on: every connect is refused until the connection wait
-    // has passed, or until Esc in the wait window (the longest wait); either way the
-    // attempt fails with the program's message, the dialog stays open, no socket is
-    // kept and nothing is stored.
-    void ethernetPeerThatNeverAccepts_data() {
+    // A connection that fails: refused at once (nobody serves the port), unanswered
+    // (a full listener) until the wait has passed, or stopped by Esc in the wait
+    // window, which says what is being done; each with its own message, the dialog
+    // stays open, no socket is kept and nothing is stored.
+    void ethernetConnectionThatFails_data() {
         QTest::addColumn<int>("wait");
+        QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("esc");
-        QTest::newRow("wait passes") << 1 << false;
-        QTest::newRow("Esc") << 360 << true;
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("line2");  // %1: the port
+        QTest::newRow("refused") << 360 << false << false << "Соединение сервер/клиент не установлено"
+                                 << "127.0.0.1:%1: соединение отвергнуто";
+        QTest::newRow("unanswered") << 1 << true << false << "Превышено время ожидания соединения сервер/клиент"
+                                    << "";
+        QTest::newRow("Esc") << 360 << true << true << "Установка связи прервана пользователем" << "";
     }
-    void ethernetPeerThatNeverAccepts() {
+    void ethernetConnectionThatFails() {
         QFETCH(int, wait);
+        QFETCH(bool, silent);
         QFETCH(bool, esc);
-        const uint16_t port = UnservedLoopbackPort();
+        QFETCH(QString, line1);
+        QFETCH(QString, line2);
+        test::SilentListener listener;
+        const uint16_t port = silent ? listener.port : test::UnservedLoopbackPort();
         QVERIFY(port != 0);
         QTemporaryDir home;
         TFormMain w(home.path().toStdString() + "/");
@@ -616,28 +615,27 @@ private slots:
         TFormConnect d(w);
         d.setModal(true);
         d.show();
-        int progressMax = 0;
-        QString message;
+        QString waitText;
+        QString message, second;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, [&] {
-            if (TFormWait* waitWindow = w.waitWindow(); waitWindow && waitWindow->isVisible() && !progressMax) {
-                progressMax = waitWindow->progressBar()->maximum();
+            if (TFormWait* waitWindow = w.waitWindow(); waitWindow && waitWindow->isVisible() && waitText.isEmpty()) {
+                for (QLabel* l : waitWindow->findChildren<QLabel*>()) waitText += l->text() + "|";
                 if (esc) QTest::keyClick(waitWindow, Qt::Key_Escape);
             }
             if (auto* box = qobject_cast<TFormMessage*>(QApplication::activeModalWidget())) {
                 message = box->lineLabel(0)->text();
+                second = box->lineLabel(1)->text();
                 box->closeButton()->click();
             }
         });
         poll.start();
-        QElapsedTimer t;
-        t.start();
         QTest::mouseClick(d.BtnConnect, Qt::LeftButton);
         poll.stop();
-        if (!esc) QVERIFY(t.elapsed() >= 900);
-        QCOMPARE(progressMax, wait * 10);  // tenths of the wait
-        QCOMPARE(message, QStringLiteral("Превышено время ожидания соединения сервер/клиент"));
+        QCOMPARE(message, line1);
+        QCOMPARE(second, line2.arg(port));
+        if (silent) QVERIFY2(waitText.contains("Выполняется установка связи"), qPrintable(waitText));
         QVERIFY(!w.waitWindow() || !w.waitWindow()->isVisible());
         QVERIFY(!d.connected());
         QVERIFY(d.isVisible());  // Esc closed nothing else

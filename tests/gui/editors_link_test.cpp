@@ -200,6 +200,16 @@ private slots:
         uint8_t t6[12] = {0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 7, 8};
         TFormSys d(t6, kFileMode, &ui);
         d.show();
+        // The dialog keeps its size whatever the rules' choices hide.
+        const QSize steady = d.size();
+        for (int month : {0, 2, 0}) {
+            d.Summer->CbMonth->setCurrentIndex(month);
+            d.Winter->CbMonth->setCurrentIndex(month);
+            QApplication::processEvents();
+            QCOMPARE(d.size(), steady);
+        }
+        d.Summer->CbMonth->setCurrentIndex(0);
+        d.Winter->CbMonth->setCurrentIndex(0);
         d.BtnAccept->click();
         QCOMPARE(ui.Last(), std::string("2|Введены не все параметры|"));  // no contract hour
         d.CbContractHour->setCurrentIndex(10);

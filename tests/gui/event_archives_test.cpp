@@ -127,6 +127,45 @@ private slots:
         }
     }
 
+    // Choosing with the arrow keys moves the focus as a click does, so that the digits
+    // typed next go into the start box and Enter reads.
+    void indexDialogByKeyboard() {
+        struct Row {
+            int from;
+            Qt::Key key;
+            int chosen;
+            bool toStart;  // the focus in the start box, else on "Принять"
+        } const rows[] = {
+            {0, Qt::Key_Down, 1, false},
+            {3, Qt::Key_Down, 4, true},
+            {4, Qt::Key_Up, 3, false},
+            {1, Qt::Key_Right, 2, false},
+        };
+        for (const Row& r : rows) {
+            ArchiveSettings s;
+            s.indexChoice = r.from;
+            TFormIndex d(kEventsDiagnostic, 1000, 1999, s);
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            d.choice(r.from)->setFocus();
+            QTest::keyClick(d.choice(r.from), r.key);
+            QTRY_COMPARE(d.focusWidget(), r.toStart ? static_cast<QWidget*>(d.startBox()) : d.acceptButton());
+            QVERIFY(d.choice(r.chosen)->isChecked());
+            QCOMPARE(s.indexChoice, r.chosen);
+            if (!r.toStart) continue;
+            QTest::keyClicks(d.focusWidget(), "1500");
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            QTest::keyClicks(d.focusWidget(), "5");
+            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+            QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.acceptButton()));
+            QTest::keyClick(d.focusWidget(), Qt::Key_Space);  // (Enter too, by the program's key filter)
+            QVERIFY(d.accepted());
+            QCOMPARE(d.first(), 1500u);
+            QCOMPARE(d.count(), 5);
+        }
+    }
+
     void indexDialogChecks() {
         ArchiveSettings s;
         s.indexChoice = 0;

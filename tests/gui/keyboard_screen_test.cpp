@@ -285,7 +285,27 @@ private slots:
                              v->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split('\n'))
                             if (fm.horizontalAdvance(line) + 6 > v->grid()->columnWidth(c))
                                 faults << QStringLiteral("heading \"%1\" cut").arg(line);
+                    // A heading of two lines drawn in two lines.
+                    int lines = 1;
+                    for (int c = 0; c < v->model()->columnCount(); ++c)
+                        lines = std::max<int>(lines, v->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                                                         .toString().count('\n') + 1);
+                    if (v->grid()->horizontalHeader()->height() < lines * fm.lineSpacing())
+                        faults << QStringLiteral("headings of %1 lines in %2 px")
+                                      .arg(lines).arg(v->grid()->horizontalHeader()->height());
+                    // No cell text cut (the margin column aside).
+                    const QFontMetrics cells(v->grid()->font());
+                    for (int c = 0; c < v->model()->columnCount(); ++c)
+                        for (int r = 0; r < v->model()->rowCount() && v->grid()->columnWidth(c) > 8; ++r)
+                            if (cells.horizontalAdvance(v->model()->Cell(r, c)) + 6 > v->grid()->columnWidth(c)) {
+                                faults << QStringLiteral("cell \"%1\" cut").arg(v->model()->Cell(r, c));
+                                break;
+                            }
                 }
+                // Scrolled for its height, the window shows its contents' whole width.
+                for (auto* scroll : m->findChildren<QScrollArea*>(QStringLiteral("FitScroll")))
+                    if (scroll->horizontalScrollBar()->maximum() > 0)
+                        faults << QStringLiteral("%1 behind a horizontal scroll bar").arg(m->metaObject()->className());
                 const int step = int(handled.size()) - 1;
                 if (step < through.size())
                     for (QPushButton* b : m->findChildren<QPushButton*>())

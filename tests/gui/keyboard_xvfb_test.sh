@@ -64,6 +64,11 @@ xdotool key Return Return
 gone "Идентификация пользователя программы" || fail "the login stayed open"
 main=$(window "Программа обслуживания") || fail "no main window"
 sleep 1  # the start sequence's last reads
+# The task bar finds the program's desktop entry by the window's class, and shows its icon.
+wmclass=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../packaging/zul-qrt510.desktop")
+[[ -n $wmclass ]] || fail "the desktop entry has no StartupWMClass"
+xprop -id "$main" WM_CLASS | grep -q "\"$wmclass\"" || fail "window class $(xprop -id "$main" WM_CLASS), desktop entry $wmclass"
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (" || fail "the main window has no icon"
 # With no window manager nothing gives the main window the keyboard back: as a click would.
 xdotool windowfocus --sync "$main"
 

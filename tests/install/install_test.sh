@@ -40,12 +40,20 @@ rules=$tmp/usr/lib/udev/rules.d/70-zul-qrt510-serial.rules
 [[ -f $rules ]] || fail "udev rule missing"
 grep -q 'ATTRS{idVendor}=="1a86", .*ENV{ID_MM_DEVICE_IGNORE}="1"' "$rules" || fail "udev rule lacks the CH340 adapters"
 
-for p in zul qrtsim; do
-  man=$tmp/usr/share/man/man1/$p.1
+for p in zulqrt zul qrtsim; do
+  man=$tmp/usr/share/man/man1/$p.1.gz
   [[ -f $man ]] || fail "man page $p"
-  grep -q "^\.TH ${p^^} 1" < <(head -1 "$man") || fail "man page header $p"
+  page=$(zcat "$man")
+  grep -q "^\.TH ${p^^} 1" <<<"$page" || fail "man page header $p"
+  for section in DESCRIPTION ENVIRONMENT FILES "SEE ALSO"; do
+    grep -q "^\.SH $section\$" <<<"$page" || fail "man page $p lacks $section"
+  done
+  for word in ZUL_HOME PGPASSFILE archive-store.sqlite ethr_abonents.ini "BR zulqrt (1)"; do
+    grep -q -- "$word" <<<"$page" || fail "man page $p lacks $word"
+  done
 done
-grep -q "identify" "$tmp/usr/share/man/man1/zul.1" || fail "zul.1 lacks the --help text"
+grep -q "identify" < <(zcat "$tmp/usr/share/man/man1/zul.1.gz") || fail "zul.1 lacks the --help text"
+grep -q -- "--demo" < <(zcat "$tmp/usr/share/man/man1/zulqrt.1.gz") || fail "zulqrt.1 lacks the --help text"
 
 # The nightly collection's units, for the machine and for a user: they name the
 # installed zul and pass systemd's own check; nothing enables them.
@@ -66,16 +74,29 @@ done
 deb=$(ls "$tmp"/pkg/zul-qrt510_*.deb)
 info=$(dpkg-deb -I "$deb")
 grep -q "Package: zul-qrt510" <<<"$info" || fail "package name"
-for dep in libqt6widgets6 libqt6core6 libc6 fonts-dejavu-core libpq5 qt6-translations-l10n; do
-  grep "Depends:" <<<"$info" | grep -q "$dep" || fail "Depends lacks $dep: $(echo "$info" | grep Depends:)"
+depends=$(grep "^ Depends:" <<<"$info" | sed 's/^ Depends: //')
+for dep in libqt6widgets6 libqt6core6 libc6 fonts-dejavu-core libpq5 libsqlite3-0 qt6-translations-l10n; do
+  grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
+# Each package once (dpkg-shlibdeps names the libraries, the list only what no binary links).
+names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort)
+[[ -z $(uniq -d <<<"$names") ]] || fail "Depends names $(uniq -d <<<"$names" | tr '\n' ' ')more than once: $depends"
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/zulqrt ./usr/bin/zul ./usr/bin/qrtsim ./usr/share/applications/zul-qrt510.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/zul-qrt510.svg ./usr/share/man/man1/zul.1 ./usr/share/man/man1/qrtsim.1 \
+         ./usr/share/icons/hicolor/scalable/apps/zul-qrt510.svg ./usr/share/man/man1/zul.1.gz ./usr/share/man/man1/qrtsim.1.gz ./usr/share/man/man1/zulqrt.1.gz \
+         ./usr/share/doc/zul-qrt510/copyright ./usr/share/doc/zul-qrt510/changelog.gz \
          ./usr/share/zul-qrt510/README ./usr/share/zul-qrt510/day_report_title.xlsx \
          ./usr/share/zul-qrt510/mon_report_title.xlsx ./usr/lib/systemd/system/zul-collect.service \
          ./usr/lib/systemd/system/zul-collect.timer ./usr/lib/systemd/user/zul-collect.service \
          ./usr/lib/systemd/user/zul-collect.timer ./usr/lib/udev/rules.d/70-zul-qrt510-serial.rules; do
   grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done
+grep "^ Maintainer:" <<<"$info" | grep -qv "@localhost" || fail "maintainer: $(grep Maintainer: <<<"$info")"
+# Debian's own check, where it is installed: no error.
+if command -v lintian >/dev/null; then
+  report=$(lintian --no-tag-display-limit "$deb" 2>&1) || true
+  if grep -q "^E: " <<<"$report"; then fail "lintian: $(grep "^E: " <<<"$report")"; fi
+else
+  echo "lintian not installed: not run"
+fi
 echo "install and package: ok"
