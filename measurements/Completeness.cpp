@@ -205,7 +205,20 @@ std::string CompletenessText(const CompletenessReport& r) {
                               r.invalid, r.gaps.size());
     for (const MomentSpan& g : r.gaps)
         out += "GAP " + SpanEndText(r, g.first) + " " + SpanEndText(r, g.last) + Sprintf(" %u\n", g.count);
+    if (!r.lost.empty()) out += Sprintf("lost: %zu\n", r.lost.size());
+    for (const MomentSpan& g : r.lost)
+        out += "LOST " + SpanEndText(r, g.first) + " " + SpanEndText(r, g.last) + Sprintf(" %u\n", g.count);
     return out;
+}
+
+void CompletenessReport::MarkLost(const std::vector<std::pair<int64_t, int64_t>>& spans) {
+    std::vector<MomentSpan> open;
+    for (const MomentSpan& g : gaps) {
+        const bool within = std::any_of(spans.begin(), spans.end(),
+                                        [&](const auto& s) { return s.first <= g.first && g.last <= s.second; });
+        (within ? lost : open).push_back(g);
+    }
+    gaps = std::move(open);
 }
 
 std::string CompletenessDetails(const CompletenessReport& r) {

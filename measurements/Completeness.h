@@ -44,12 +44,15 @@ struct CompletenessReport {
     uint32_t duplicates = 0;      // good records of a moment seen before
     uint32_t outOfOrder = 0;      // good records earlier than a record before them
     uint32_t offGrid = 0;         // good records outside the period or between slots
-    std::vector<MomentSpan> gaps; // slots no good record fills
+    std::vector<MomentSpan> gaps; // slots no good record fills (and that a later read could)
+    std::vector<MomentSpan> lost; // gaps known to be lost for good (overwritten before anyone read them)
     std::vector<MomentSpan> off;  // slots whose record says the controller was off
     bool endedEarly = false;      // the read that made the data ended early (header mark)
 
     uint32_t Missing() const;
-    bool Whole() const { return gaps.empty() && invalid == 0 && !endedEarly; }
+    bool Whole() const { return gaps.empty() && lost.empty() && invalid == 0 && !endedEarly; }
+    // Moves the gaps that lie within one of `spans` (keys, both ends included) to `lost`.
+    void MarkLost(const std::vector<std::pair<int64_t, int64_t>>& spans);
 };
 
 CompletenessReport CheckChromCompleteness(ChromTableKind kind, const ArchiveFileHeader& header,

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/ArchiveHeader.h"
@@ -141,6 +142,10 @@ public:
     virtual bool BadKeys(const std::string& mac, ArchiveKind kind, size_t limit, int copies,
                          std::vector<int64_t>& out) = 0;
 
+    // Records the controller had overwritten before any collection took them (keys
+    // first..last, both included): a hole no later collection can fill.
+    virtual bool PutLost(const std::string& mac, ArchiveKind kind, int64_t first, int64_t last) = 0;
+    virtual bool Lost(const std::string& mac, ArchiveKind kind, std::vector<std::pair<int64_t, int64_t>>& out) = 0;
     // Remembers a collection; the collections held, newest first (of one MAC, or all).
     virtual bool PutCollection(const StoreCollection& c) = 0;
     virtual bool Collections(const std::string* mac, std::vector<StoreCollection>& out) = 0;

@@ -210,18 +210,23 @@ bool Collector::Finish(bool ok, int64_t added, const std::string& message) {
     return false;
 }
 
+int64_t Collector::WinterChange(int64_t clock) const {
+    const uint8_t* summer = io_.image().Field(6, 0);
+    const uint8_t* winter = io_.image().Field(6, 3);
+    if (!summer || !winter || summer[0] == 0 || winter[0] == 0) return INT64_MIN;
+    const PackedDateTime c = PackedOfSeconds(clock);
+    const uint8_t yearStart[6] = {c[0], 1, 1, 0, 0, 0};
+    return SecondsOfPacked(yearStart) + int64_t(RuleDayOfYear(c[0], winter[0], winter[1]) - 1) * kDay +
+           int64_t(winter[2]) * kHour;
+}
+
 int64_t Collector::RerunSpan(const KindSummary& held, int64_t clock) const {
     if (held.newestIntact > clock || clockChanged_) return kDay;
     // The autumn hour: at the winter rule's hour (table 6) the clock ran through the hour
     // before once more, maybe over records held already.
-    const uint8_t* summer = io_.image().Field(6, 0);
-    const uint8_t* winter = io_.image().Field(6, 3);
-    if (!summer || !winter || summer[0] == 0 || winter[0] == 0) return 0;
-    const PackedDateTime c = PackedOfSeconds(clock);
-    const uint8_t yearStart[6] = {c[0], 1, 1, 0, 0, 0};
-    const int64_t change = SecondsOfPacked(yearStart) + int64_t(RuleDayOfYear(c[0], winter[0], winter[1]) - 1) * kDay +
-                           int64_t(winter[2]) * kHour;
-    const bool repeated = clock >= change - kHour && clock < change + kDay && held.newestIntact >= change - kHour - kDay;
+    const int64_t change = WinterChange(clock);
+    const bool repeated = change != INT64_MIN && clock >= change - kHour && clock < change + kDay &&
+                          held.newestIntact >= change - kHour - kDay;
     return repeated ? kDay : 0;
 }
 
@@ -259,7 +264,10 @@ bool Collector::Held(ArchiveKind kind, KindSummary& held, CollectedKind& out) {
     const int64_t bound = KindInfo(kind).byIndex ? INT64_MAX : ClockSeconds();
     if (store_.Summary(controller_.mac, kind, held, bound)) {
         // An intact record ahead of the clock: the clock was set back since it was written.
-        if (bound != INT64_MAX && !clockBackTold_ && held.newestIntact > bound) {
+        // (Within the autumn hour's second pass the clock is behind the first pass by rule.)
+        const int64_t change = bound != INT64_MAX ? WinterChange(bound) : INT64_MIN;
+        const bool autumn = change != INT64_MIN && bound >= change - kHour && bound < change && held.newestIntact < change;
+        if (bound != INT64_MAX && !clockBackTold_ && held.newestIntact > bound && !autumn) {
             clockBackTold_ = true;
             ui_.ShowMessageBox(kMsgPlain,
                                "Часы контроллера переведены назад: " + StoreKeyText(kArchMch, held.newestIntact) +
@@ -273,6 +281,7 @@ bool Collector::Held(ArchiveKind kind, KindSummary& held, CollectedKind& out) {
 }
 
 void Collector::Overwritten(ArchiveKind kind, int64_t first, int64_t last) {
+    if (!store_.PutLost(controller_.mac, kind, first, last)) StoreFailed();
     ui_.ShowMessageBox(kMsgPlain,
                        "Записи с " + StoreKeyText(kind, first) + " по " + StoreKeyText(kind, last) +
                            " затёрты в контроллере до сбора (" + KindInfo(kind).name + ")",

@@ -97,6 +97,8 @@ private:
     // says it was written or corrected, or the winter rule's hour has just passed;
     // else none.
     int64_t RerunSpan(const KindSummary& held, int64_t clock) const;
+    // The moment of the winter rule (table 6) in the year of `clock` (INT64_MIN: no change of time).
+    int64_t WinterChange(int64_t clock) const;
     // The spacing of the two newest records held up to `held.last` (0: fewer than two).
     int64_t HeldSpacing(ArchiveKind kind, const KindSummary& held);
     // True, and one less left, while this collection may still ask for a damaged record again.

@@ -34,7 +34,10 @@ const char* const kSchemaRest =
     "CREATE INDEX record_seq ON record(controller, kind, instrument, seq);"
     "CREATE TABLE collection(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, mac TEXT NOT NULL,"
     " subscriber TEXT NOT NULL, link TEXT NOT NULL, clock TEXT NOT NULL, added INTEGER NOT NULL,"
-    " ok INTEGER NOT NULL, message TEXT NOT NULL);";
+    " ok INTEGER NOT NULL, message TEXT NOT NULL);"
+    "CREATE TABLE lost(controller INTEGER NOT NULL REFERENCES controller(id), kind TEXT NOT NULL,"
+    " instrument INTEGER NOT NULL, first INTEGER NOT NULL, last INTEGER NOT NULL,"
+    " PRIMARY KEY(controller, kind, instrument, first));";
 const char* const kControllerTable =
     "CREATE TABLE controller("
     " id INTEGER PRIMARY KEY, mac TEXT NOT NULL UNIQUE, type INTEGER NOT NULL, hardware INTEGER NOT NULL,"
@@ -259,6 +262,29 @@ public:
         s.Int(7, c.ok ? 1 : 0);
         s.Text(8, c.message);
         return Done(s);
+    }
+
+    bool PutLost(const std::string& mac, ArchiveKind kind, int64_t first, int64_t last) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("INSERT INTO lost VALUES(?1,?2,?3,?4,?5) ON CONFLICT DO UPDATE SET last=max(last, ?5)");
+        Bind(s, id, kind);
+        s.Int(4, first);
+        s.Int(5, last);
+        return Done(s);
+    }
+
+    bool Lost(const std::string& mac, ArchiveKind kind, std::vector<std::pair<int64_t, int64_t>>& out) override {
+        out.clear();
+        int64_t id = 0;
+        if (version1_) return true;  // kept none
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("SELECT first, last FROM lost WHERE controller=?1 AND kind=?2 AND instrument=?3"
+                                " ORDER BY first");
+        Bind(s, id, kind);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) out.emplace_back(s.Col(0), s.Col(1));
+        return rc == SQLITE_DONE ? Finished(s) : Failed(s);
     }
 
     bool Collections(const std::string* mac, std::vector<StoreCollection>& out) override {

@@ -77,6 +77,18 @@ std::string StoredPeriodFileBytes(const StoredPeriod& p) {
     return bytes;
 }
 
+namespace {
+
+// The gaps of holes the controller overwrote before they were collected, apart.
+bool MarkLost(ArchiveStore& store, const std::string& mac, ArchiveKind kind, CompletenessReport& out) {
+    std::vector<std::pair<int64_t, int64_t>> lost;
+    if (!store.Lost(mac, kind, lost)) return false;
+    out.MarkLost(lost);
+    return true;
+}
+
+}  // namespace
+
 bool CheckStoredKind(ArchiveStore& store, const std::string& mac, ArchiveKind kind, CompletenessReport& out) {
     out = CompletenessReport{};
     StoreController c;
@@ -92,7 +104,7 @@ bool CheckStoredKind(ArchiveStore& store, const std::string& mac, ArchiveKind ki
         keys.reserve(records.size());
         for (const StoreRecord& r : records) keys.push_back(r.key);
         out = CheckIndexKeys(keys, invalid);
-        return true;
+        return MarkLost(store, mac, kind, out);
     }
     TableImage image;
     RestoreImage(c, image);
@@ -104,7 +116,7 @@ bool CheckStoredKind(ArchiveStore& store, const std::string& mac, ArchiveKind ki
     const ArchiveFileHeader header =
         BuildArchiveHeader(kind, image, c.address, PackedDateTime{}, first.data(), last.data(), uint32_t(records.size()));
     out = CheckChromCompleteness(ChromKindOfArchive(kind), header, bytes.data(), records.size());
-    return true;
+    return MarkLost(store, mac, kind, out);
 }
 
 }  // namespace zul

@@ -286,6 +286,14 @@ TEST_F(ZulStore, RecordsOverwrittenBeforeTheCollectionAreNamed) {
                              " затёрты в контроллере до сбора (diag)\n"
                              "Записи с 2024-03-15 12:03:00 по 2024-03-15 23:57:00 затёрты в контроллере до сбора (meas)\n"
                              "Записи с " + hourAfter + " по 2024-03-15 23:00:00 затёрты в контроллере до сбора (hour)\n");
+    // The check lists each such hole as lost, apart from the gaps a collection could fill.
+    RunResult check = Local({"store", "check", "--store", store});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("gaps: 0\nlost: 1\nLOST 15.03.2024 12:03:00 15.03.2024 23:57:00 239\n"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("LOST " + std::to_string(std::stoul(lastDiag) + 1) + " " + std::to_string(oldest - 1)),
+              std::string::npos)
+        << check.out;
 }
 
 // Records of one moment: a clock set back (behind the newest record held, or not)
@@ -298,31 +306,42 @@ TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
         const char* what;
         int month, day, hour, minute;             // the simulator's start (2024)
         std::vector<std::array<int, 2>> moves;    // the clock set to these times of the day, in turn
+        const char* written;                      // then table 2 written by the program (hex), or nothing
         const char* from;                         // the period compared, up to the clock
         const char* to;
         const char* added;                        // NEW of the second collection
         const char* told;                         // its stderr
     } cases[] = {
-        {"set back behind the newest held", 3, 15, 12, 0, {{10, 0}, {11, 0}}, "2024-03-15 10:00:00",
+        {"set back behind the newest held", 3, 15, 12, 0, {{10, 0}, {11, 0}}, nullptr, "2024-03-15 10:00:00",
          "2024-03-15 12:00:00", "21", "Часы контроллера переведены назад: 2024-03-15 12:00:00 -> 2024-03-15 11:00:00\n"},
-        {"set back, still after the newest held", 3, 15, 12, 0, {{12, 30}, {12, 10}, {12, 40}}, "2024-03-15 11:00:00",
+        {"set back, still after the newest held", 3, 15, 12, 0, {{12, 30}, {12, 10}, {12, 40}}, nullptr,
+         "2024-03-15 11:00:00",
          "2024-03-15 12:40:00", "20", ""},
-        {"the autumn hour", 10, 27, 3, 30, {{4, 30}}, "2024-10-27 02:30:00", "2024-10-27 04:00:00", "20", ""},
+        // Only the intervention archive tells that the clock went back over what is held.
+        {"set back by a write of table 2", 3, 15, 12, 0, {{12, 30}}, "18030F0B00000680", "2024-03-15 11:00:00",
+         "2024-03-15 12:30:00", "41", ""},
+        {"the autumn hour", 10, 27, 3, 30, {{4, 30}}, nullptr, "2024-10-27 02:30:00", "2024-10-27 04:00:00", "20", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Start(2, 0, sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, c.hour, c.minute, 0)));
         const std::string since = Sprintf("2024-%02d-%02d %02d:00:00", c.month, c.day, c.hour - 2);
-        RunResult first = Zul({"collect", "--store", store, "--kinds", "meas", "--since", since});
+        RunResult first = Zul({"collect", "--store", store, "--kinds", "interv,meas", "--since", since});
         ASSERT_EQ(first.status, 0) << first.err;
         for (auto [h, m] : c.moves)
             sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, h, m, 0)));
-        RunResult second = Zul({"collect", "--store", store, "--kinds", "meas"});
+        if (c.written) {
+            RunResult w = Zul({"--ident", "3333", "--password", "333333", "write", "2", "0", c.written});
+            ASSERT_EQ(w.status, 0) << w.err;
+            sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, 12, 30, 0)));
+        }
+        RunResult second = Zul({"collect", "--store", store, "--kinds", "interv,meas"});
         ASSERT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(second.err, c.told);
         EXPECT_EQ(Kinds(second.out)["meas"][0], c.added);
-        RunResult third = Zul({"collect", "--store", store, "--kinds", "meas"});
+        RunResult third = Zul({"collect", "--store", store, "--kinds", "interv,meas"});
         EXPECT_EQ(Kinds(third.out)["meas"][0], "0") << third.err;
+        EXPECT_EQ(third.err, c.told) << "the autumn hour is no clock set back";
         RunResult d = Zul({"archive", "meas", "--period", c.from, c.to, "-o", (dir / "direct").string()});
         ASSERT_EQ(d.status, 0) << d.err;
         RunResult e = Local({"store", "export", Mac(), "meas", "--period", c.from, c.to, "-o",
@@ -331,8 +350,9 @@ TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
         EXPECT_EQ(WithoutBuiltMoment(ReadWholeFile((dir / "direct.mch").string())),
                   WithoutBuiltMoment(ReadWholeFile((dir / "stored.mch").string())));
         RunResult held = Local({"store", "list", "--store", store});
-        EXPECT_EQ(Cells(Lines(held.out)[0])[2], std::to_string(std::stoi(Kinds(first.out)["meas"][0]) +
-                                                               std::stoi(c.added)));
+        const std::string measHeld = held.out.substr(held.out.find("\tmeas\t") + 6);
+        EXPECT_EQ(Cells(measHeld.substr(0, measHeld.find('\n')))[0],
+                  std::to_string(std::stoi(Kinds(first.out)["meas"][0]) + std::stoi(c.added)));
         // Newest first, each with the controller's clock it read and what it added.
         RunResult listed = Local({"store", "collections", Mac(), "--store", store});
         ASSERT_EQ(Lines(listed.out).size(), 3u) << listed.out;
@@ -341,7 +361,7 @@ TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
         EXPECT_EQ(newest[2], "-");
         EXPECT_EQ(newest[3], "tcp " + tcp);
         EXPECT_EQ(newest[5] + " " + newest[6], "0 ok");
-        EXPECT_EQ(middle[5], c.added);
+        EXPECT_EQ(middle[5], std::to_string(std::stoi(Kinds(second.out)["interv"][0]) + std::stoi(c.added)));
         TearDown();
     }
 }
