@@ -193,7 +193,6 @@ void TFormStore::Choose(const std::string& location) {
 }
 
 void TFormStore::ChooseFile() {
-    std::error_code ec;
     std::string folder = IsPostgresLocation(location_) || location_.empty() ? defaultLocation_ : location_;
     folder = std::filesystem::path(folder).parent_path().string();
     std::string path;

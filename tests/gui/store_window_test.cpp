@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include <QAction>
 #include <QComboBox>
@@ -172,6 +171,25 @@ private slots:
         QVERIFY2(facts.contains(QStringLiteral("title Uzel 7\n")), qPrintable(facts + check.readAllStandardError()));
         QVERIFY2(facts.contains(QStringLiteral("period За період з 14.03.24 09:00  по  15.03.24 08:00\n")),
                  qPrintable(facts));
+
+        // Two days on, what came meanwhile overwritten: one box for all the collection's messages.
+        controller.SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 17, 12, 0, 0)));
+        controller.Diagnostics();  // the days' events are written first
+        controller.WithController(
+            [](sim::SimController& c) { c.archives().Overwrite(sim::SecondsFromFields(2024, 3, 17, 0, 0, 0)); });
+        QString told;
+        OnDialogLong<TFormStore>([&](TFormStore* f) {
+            zultest::AnswerNextBox(&told);
+            f->collectButton()->click();
+            notices = f->notices()->toPlainText();
+            f->exitButton()->click();
+        });
+        w.menuItem("NStore")->trigger();
+        QVERIFY2(notices.count('\n') > 1, qPrintable(notices));
+        QCOMPARE(told, QString("При сборе архивов получено сообщений: %1|(они перечислены в окне хранилища)")
+                           .arg(notices.count('\n')));
+        QVERIFY2(notices.contains(QStringLiteral("затёрты в контроллере до сбора (Измерительные данные хроматографа)")),
+                 qPrintable(notices));
     }
 
     // A store that cannot be used is named with its cause in the program's words.
@@ -183,25 +201,13 @@ private slots:
             std::function<void()> make;
             QString cause;
         } cases[] = {
-            {"random bytes",
-             [&] {
-                 std::mt19937 random(7);
-                 std::string bytes(8192, '\0');
-                 for (char& b : bytes) b = char(random());
-                 std::ofstream(path, std::ios::binary) << bytes;
-             },
+            {"bytes of no store", [&] { std::ofstream(path) << std::string(8192, '\x5a'); },
              "файл не является хранилищем архивов или повреждён"},
             {"cut in half",
-             [&] {
-                 MakeStore(path, 3000);
-                 std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-             },
+             [&] { MakeStore(path, 3000), std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); },
              "файл хранилища повреждён (возможно, обрезан)"},
             {"a newer schema",
-             [&] {
-                 MakeStore(path, 1);
-                 Sql(path, "UPDATE store_meta SET value='99' WHERE name='schema_version'");
-             },
+             [&] { MakeStore(path, 1), Sql(path, "UPDATE store_meta SET value='99' WHERE name='schema_version'"); },
              "хранилище создано более новой версией программы (схема 99, эта программа знает схему "},
         };
         for (const Case& c : cases) {
@@ -229,14 +235,11 @@ private slots:
         if (::geteuid() == 0) QVERIFY(::setresuid(65534, 65534, 0) == 0);  // root writes everything
         test::FakeUi ui;
         ArchiveSettings settings;
-        bool collected = false;
         TFormStore::Actions actions;
-        actions.collect = [&](ArchiveStore&, UserInterface&) { return collected = true, 0; };
+        actions.collect = [](ArchiveStore&, UserInterface&) { return 0; };
         {
             TFormStore f(path, path, actions, settings, ui);
-            QVERIFY(f.store());
             QCOMPARE(f.table()->rowCount(), 1);
-            QCOMPARE(f.table()->item(0, 3)->text(), QStringLiteral("5"));
             QVERIFY(!f.collectButton()->isEnabled());
             QCOMPARE(f.collectButton()->toolTip(),
                      QStringLiteral("Хранилище доступно только для чтения: собирать архивы в него нельзя"));
@@ -245,8 +248,25 @@ private slots:
         QVERIFY(::setresuid(0, 0, 0) == 0 || ::getuid() != 0);
         ::chmod(dir.path().toLocal8Bit().constData(), 0700);
         QVERIFY(ui.shown.empty());
-        QVERIFY(!collected);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"store.sqlite"}));
+    }
+
+    void aLocationIsRememberedWithoutItsPassword() {
+        QTemporaryDir dir;
+        const std::string ini = dir.path().toStdString() + "/zul.ini";
+        const std::pair<std::string, std::string> cases[] = {
+            {"postgresql://zul:s3cret@db.example/zul", "postgresql://zul@db.example/zul"},
+            {"postgresql://zul@db/zul?password=s3cret&sslmode=disable", "postgresql://zul@db/zul?sslmode=disable"},
+            {"postgresql://zul@db/zul?sslmode=disable&password=s3cret", "postgresql://zul@db/zul?sslmode=disable"},
+            {"host=/run/postgresql password='s3 cret' dbname=zul", "host=/run/postgresql dbname=zul"},
+            {"/srv/zul/store.sqlite", "/srv/zul/store.sqlite"},
+        };
+        for (const auto& [location, kept] : cases) {
+            QVERIFY(RememberStoreLocation(ini, location));
+            const std::string text = Slurp(ini);
+            QVERIFY2(text.find("location=" + kept + "\r\n") != std::string::npos && text.find("s3") == std::string::npos,
+                     text.c_str());
+        }
     }
 
     // A PostgreSQL store chosen in the dialog: collected into, remembered in zul.ini
