@@ -95,18 +95,9 @@ int RunReportCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
             std::fprintf(stderr, "zul: %s\n", why.c_str());
             return kFail;
         }
-        ParameterUnits units;
         ReportSheet sheet;
-        if (!StoredReportController(*held, mac, ui)) return kFail;
-        if (month) {
-            MonthReportData d;
-            if (!StoredMonthReport(*held, mac, date, ui, d, units)) return kFail;
-            sheet = MonthReportCells(d, units, object);
-        } else {
-            DayReportData d;
-            if (!StoredDayReport(*held, mac, date, ui, d, units)) return kFail;
-            sheet = DayReportCells(d, units, object);
-        }
+        if (!StoredReportController(*held, mac, ui) || !StoredReportSheet(*held, mac, date, month, object, ui, sheet))
+            return kFail;
         return ProduceReport(ui, templatePath, sheet, WithExtension(out, ".xlsx"), false) ? kOk : kFail;
     }
     if (!IdentifyFirst(io, ui)) return kFail;

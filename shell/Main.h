@@ -1,6 +1,7 @@
 // The main window: owns the link engine and the table image, the settings, the
 // menu that dispatches every command, the three status bars and the timers.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include <QMainWindow>
@@ -21,6 +22,8 @@ namespace zul {
 
 class TFormWait;
 class TModemPanel;
+struct AvailableRange;
+struct ReportSheet;
 class TrafficTools;
 
 class TFormMain : public QMainWindow {
@@ -137,7 +140,7 @@ public slots:
     void NWmt_ViewHourClick();
     void NWmt_ReadDayClick();
     void NWmt_ViewDayClick();
-    // Хранилище архивов
+    // Хранилище архивов (shell/MainStore.cpp)
     void NStoreClick();
     // Отчеты
     void NExcDayClick();
@@ -169,6 +172,12 @@ private:
     void ChromByPeriod(int kind);
     void ChromByRange(int kind);
     void ExcReport(bool month);  // shell/MainReports.cpp
+    // The day (month) report: its template found, the report dialog over the days
+    // `range` gives, then the workbook in REPORT of what `fill` gives for the date
+    // (year - 2000, month, day) and object chosen. Either is false when it failed (told).
+    using ReportRange = std::function<bool(AvailableRange& days)>;
+    using ReportFill = std::function<bool(const uint8_t* date, const std::string& object, ReportSheet& sheet)>;
+    void MakeReport(bool month, const ReportRange& range, const ReportFill& fill);
     // The flow-computer state view on its 48-byte record (addresses, links, writing states).
     void ShowFlowComputers(const uint8_t* record48, int count);
     void HideItem(const char* name);

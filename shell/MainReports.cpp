@@ -17,43 +17,49 @@
 namespace zul {
 
 void TFormMain::ExcReport(bool month) {
+    TableIo io(*qrtbox_, *image_, ui_);
+    AvailableRange days;
+    ReportFetch fetch(io, ui_, mainBar_, programFolder_);
+    auto range = [&](AvailableRange& out) {
+        Hourglass h(ui_);
+        if (!ReadAvailableRange(io, kUnitDay, days)) return false;
+        out = days;  // the month's read keeps to it too
+        return true;
+    };
+    MakeReport(month, range, [&](const uint8_t* day, const std::string& object, ReportSheet& sheet) {
+        uint8_t date[4];
+        std::memcpy(date, day, 3);
+        date[3] = image_->Byte(6, 6);  // the contract hour
+        bool ok = false;
+        if (month) {
+            MonthReportData d;
+            if ((ok = fetch.ReadMonth(date, days, d))) sheet = MonthReportCells(d, fetch.Units(), object);
+        } else {
+            DayReportData d;
+            if ((ok = fetch.ReadDay(date, d))) sheet = DayReportCells(d, fetch.Units(), object);
+        }
+        if (ok) HeadReportColumns(sheet, fetch.Names(), fetch.Units());
+        ui_.StartMessageTimer();
+        return ok;
+    });
+}
+
+void TFormMain::MakeReport(bool month, const ReportRange& range, const ReportFill& fill) {
     const char* name = month ? kMonthTemplate : kDayTemplate;
     const std::string templatePath = FindDataFile(name);
     if (templatePath.empty()) {
         ShowMissingTemplate(ui_, name);
         return;
     }
-    TableIo io(*qrtbox_, *image_, ui_);
     AvailableRange days;
-    {
-        Hourglass h(ui_);
-        if (!ReadAvailableRange(io, kUnitDay, days)) return;
-    }
+    if (!range(days)) return;
     TFormExcRep_Date dialog(days, month, *settings_, ui_, this);
     dialog.exec();
     if (!dialog.accepted()) return;
-    uint8_t date[4];
-    std::memcpy(date, dialog.date(), 3);
-    date[3] = image_->Byte(6, 6);  // the contract hour
-    ReportFetch fetch(io, ui_, mainBar_, programFolder_);
     ReportSheet sheet;
-    std::string file;
-    if (month) {
-        MonthReportData d;
-        const bool ok = fetch.ReadMonth(date, days, d);
-        ui_.StartMessageTimer();
-        if (!ok) return;
-        sheet = MonthReportCells(d, fetch.Units(), dialog.object());
-        file = MonthReportName(dialog.object(), date);
-    } else {
-        DayReportData d;
-        const bool ok = fetch.ReadDay(date, d);
-        ui_.StartMessageTimer();
-        if (!ok) return;
-        sheet = DayReportCells(d, fetch.Units(), dialog.object());
-        file = DayReportName(dialog.object(), date);
-    }
-    HeadReportColumns(sheet, fetch.Names(), fetch.Units());
+    if (!fill(dialog.date(), dialog.object(), sheet)) return;
+    const std::string file =
+        month ? MonthReportName(dialog.object(), dialog.date()) : DayReportName(dialog.object(), dialog.date());
     TFormWait wait(kWaitReport, this);
     wait.show();
     QApplication::processEvents();

@@ -1,6 +1,7 @@
-// The main window's "Хранилище архивов": the store in the program folder, its
-// collection from the connected controller through the window's progress and Esc,
-// and a period of it opened in the viewer of its kind.
+// The main window's "Хранилище архивов": the store last opened there (at first the
+// one in the program folder), its collection from the connected controller through
+// the window's progress and Esc, a period of it opened in the viewer of its kind,
+// and the day and month reports built from it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,6 +21,8 @@
 #include "shell/Main.h"
 #include "shell/MessageBox.h"
 #include "store/Collector.h"
+#include "store/StoreBrowse.h"
+#include "store/StoreReport.h"
 #include "store/StoreView.h"
 #include "tables/Conffun.h"
 
@@ -54,22 +57,15 @@ std::string LinkOriginOf(const Qrtbox& box) {
 }  // namespace
 
 void TFormMain::NStoreClick() {
-    std::string why;
-    std::unique_ptr<ArchiveStore> store = OpenArchiveStore(DefaultStorePath(programFolder_), why);
-    if (!store) {
-        ShowMessageBox(kMsgPlain, QStringLiteral("Ошибка открытия хранилища архивов"), QString::fromStdString(why),
-                       this);
-        return;
-    }
-    TFormStore::Collect collect;
+    TFormStore::Actions actions;
     if (linkEstablished)
-        collect = [this](ArchiveStore& s) {
-            TableIo io(*qrtbox_, *image_, ui_);
-            Collector collector(io, ui_, mainBar_, SystemClock::Instance(), programFolder_, s);
+        actions.collect = [this](ArchiveStore& s, UserInterface& ui) {
+            TableIo io(*qrtbox_, *image_, ui);
+            Collector collector(io, ui, mainBar_, SystemClock::Instance(), programFolder_, s);
             collector.SetOrigin("-", LinkOriginOf(*qrtbox_));
-            if (!collector.Begin()) return;
+            int added = 0;
             bool ok = true;
-            int64_t added = 0;
+            if (!collector.Begin()) return added;
             for (ArchiveKind kind : collector.KindsOfController()) {
                 CollectedKind r;
                 collector.Collect(kind, r);
@@ -78,8 +74,9 @@ void TFormMain::NStoreClick() {
                 if (r.end == ReadEnd::kStopped || !r.ok) break;  // Esc, or a failure already told
             }
             collector.Finish(ok, added, qrtbox_->ErrorText());
+            return added;
         };
-    auto open = [this](StoredPeriod& p) {
+    actions.open = [this](StoredPeriod& p) {
         if (p.kind == kArchAla) {
             TFormAla form(DiagnosticViewFromRecords(kViewByPeriod, p.header, p.records.data(), 0, p.image),
                           QString::fromStdString(workFolder(kFolderAlaFiles)), this);
@@ -96,7 +93,21 @@ void TFormMain::NStoreClick() {
             view.exec();
         }
     };
-    TFormStore form(*store, collect, open, settings_->archive, this);
+    // The day and month reports of `zul report --store`, asked for as the controller's are.
+    actions.report = [this](ArchiveStore& s, const std::string& chosen, bool month) {
+        std::string mac = chosen;
+        if (!StoredReportController(s, mac, ui_)) return;
+        MakeReport(month, [&](AvailableRange& days) { return StoredReportDays(s, mac, ui_, days); },
+                   [&](const uint8_t* date, const std::string& object, ReportSheet& sheet) {
+                       return StoredReportSheet(s, mac, date, month, object, ui_, sheet);
+                   });
+    };
+    const std::string zulIni = settings_->ZulIni(), defaultStore = DefaultStorePath(programFolder_);
+    actions.remember = [zulIni, defaultStore](const std::string& location) {
+        RememberStoreLocation(zulIni, location == defaultStore ? std::string() : location);
+    };
+    TFormStore form(RememberedStoreLocation(zulIni, defaultStore), defaultStore, actions, settings_->archive, ui_,
+                    this);
     form.exec();
 }
 

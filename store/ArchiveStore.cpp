@@ -18,19 +18,21 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // "scheme://user:PASSWORD@": the password ends at the '@' before the first '/', as libpq reads it.
-void MaskUriPasswords(std::string& text) {
+// `strip`: the password goes with its ':' instead of becoming "***".
+void MaskUriPasswords(std::string& text, bool strip = false) {
     for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
         const size_t from = at + 3;
         const size_t end = text.find_first_of("@/\n", from);
         if (end == std::string::npos || text[end] != '@') continue;
         const size_t colon = text.find(':', from);
-        if (colon < end) text.replace(colon + 1, end - colon - 1, "***");
+        if (colon < end) text.replace(colon + size_t(!strip), end - colon - size_t(!strip), strip ? "" : "***");
     }
 }
 
 // "password=VALUE" of a connection string (VALUE bare or quoted, blanks around '=')
-// or of a URI's parameters (up to the next '&').
-void MaskKeywordPasswords(std::string& text) {
+// or of a URI's parameters (up to the next '&'). `strip`: the whole "password=VALUE"
+// goes, with the blanks after it (or the '&' of a URI's parameter).
+void MaskKeywordPasswords(std::string& text, bool strip = false) {
     static const std::string kKey = "password";
     for (size_t i = 0; i + kKey.size() <= text.size(); ++i) {
         const bool query = i > 0 && (text[i - 1] == '?' || text[i - 1] == '&');
@@ -54,16 +56,29 @@ void MaskKeywordPasswords(std::string& text) {
                 if (text[end] == '\\') ++end;
             end = std::min(end, text.size());
         }
-        text.replace(v, end - v, "***");
-        i = v + 2;
+        if (!strip) {
+            text.replace(v, end - v, "***");
+            i = v + 2;
+            continue;
+        }
+        size_t from = i;
+        if (query && end < text.size() && text[end] == '&') ++end;           // "?password=x&a=b" -> "?a=b"
+        else if (query) --from;                                               // "?a=b&password=x" -> "?a=b"
+        else while (end < text.size() && IsBlank(text[end])) ++end;
+        text.erase(from, end - from);
+        i = from - 1;  // the loop's step comes back to `from` (wrapping at 0)
     }
+}
+
+std::unique_ptr<ArchiveStore> OpenEngine(const std::string& location, std::string& why, StoreAccess access) {
+    return IsPostgresLocation(location) ? OpenPostgresStore(location, access, why)
+                                        : OpenSqliteStore(location, access, why);
 }
 
 }  // namespace
 
 std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why, StoreAccess access) {
-    std::unique_ptr<ArchiveStore> store =
-        IsPostgresLocation(location) ? OpenPostgresStore(location, access, why) : OpenSqliteStore(location, access, why);
+    std::unique_ptr<ArchiveStore> store = OpenEngine(location, why, access);
     if (store && access == StoreAccess::kWrite && store->readOnly()) {
         why = "the store " + location +
               " is read-only for this user: it can be listed, checked and exported, not collected into";
@@ -71,6 +86,22 @@ std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std:
     }
     if (!store) why = StoreMessage(why, location);
     return store;
+}
+
+std::unique_ptr<ArchiveStore> OpenArchiveStoreToUse(const std::string& location, std::string& why, bool& readOnly) {
+    std::unique_ptr<ArchiveStore> store = OpenEngine(location, why, StoreAccess::kWrite);
+    readOnly = store && store->readOnly();
+    if (readOnly) store = OpenEngine(location, why, StoreAccess::kRead);
+    if (!store) why = StoreMessage(why, location);
+    return store;
+}
+
+std::string StoreLocationWithoutPassword(const std::string& location) {
+    std::string s = location;
+    MaskUriPasswords(s, true);
+    MaskKeywordPasswords(s, true);
+    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    return s;
 }
 
 std::string StoreMessage(const std::string& text, const std::string& location) {

@@ -182,6 +182,13 @@ protected:
 // its schema is newer than this program's, or (kWrite) it can only be read.
 std::unique_ptr<ArchiveStore> OpenArchiveStore(const std::string& location, std::string& why,
                                                StoreAccess access = StoreAccess::kWrite);
+// For a program that lists, reports and collects: the store opened for writing, or,
+// when this user can only read it, opened for reading with `readOnly` set (a
+// collection into it is then the caller's to refuse). Null with `why` as above.
+std::unique_ptr<ArchiveStore> OpenArchiveStoreToUse(const std::string& location, std::string& why, bool& readOnly);
+// `location` to be remembered: a connection URI or string without its password
+// (a password file or the environment gives it again).
+std::string StoreLocationWithoutPassword(const std::string& location);
 // `text` as the store tells it: on one line, every password of a connection URI or
 // string in it (and the password of `location`) as "***".
 std::string StoreMessage(const std::string& text, const std::string& location);

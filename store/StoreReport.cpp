@@ -1,5 +1,6 @@
 #include "store/StoreReport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "measurements/Completeness.h"
@@ -75,6 +76,20 @@ bool StoredReportController(ArchiveStore& store, std::string& mac, UserInterface
     return false;
 }
 
+bool StoredReportDays(ArchiveStore& store, const std::string& mac, UserInterface& ui, AvailableRange& out) {
+    KindSummary s;
+    if (!store.Summary(mac, kArchDch, s)) return Failed(store, ui);
+    if (s.held == 0) {
+        NoData(ui);
+        return false;
+    }
+    const PackedDateTime first = ToPacked(double(s.first) / double(kDay)), last = ToPacked(double(s.newest) / double(kDay));
+    out = AvailableRange{};
+    std::copy(first.begin(), first.begin() + 3, out.oldest);
+    std::copy(last.begin(), last.begin() + 3, out.latest);
+    return true;
+}
+
 bool StoredDayReport(ArchiveStore& store, const std::string& mac, const uint8_t* date, UserInterface& ui,
                      DayReportData& out, ParameterUnits& units) {
     out = DayReportData{};
@@ -130,6 +145,25 @@ bool StoredMonthReport(ArchiveStore& store, const std::string& mac, const uint8_
                           SameCount(out.chromDays, out.moistDays, ui)))
         return false;
     MonthAverages(out.chromDays, out.average11, out.average18);
+    return true;
+}
+
+bool StoredReportSheet(ArchiveStore& store, const std::string& mac, const uint8_t* date, bool month,
+                       const std::string& object, UserInterface& ui, ReportSheet& out) {
+    ParameterUnits units;
+    if (month) {
+        MonthReportData d;
+        if (!StoredMonthReport(store, mac, date, ui, d, units)) return false;
+        out = MonthReportCells(d, units, object);
+    } else {
+        DayReportData d;
+        if (!StoredDayReport(store, mac, date, ui, d, units)) return false;
+        out = DayReportCells(d, units, object);
+    }
+    // The columns headed with table 1's names and units, as the controller's reports are.
+    TableImage image;
+    if (!Tables(store, mac, ui, image)) return false;
+    HeadReportColumns(out, NamesOfImage(image), units);
     return true;
 }
 
