@@ -53,7 +53,6 @@ void TFormMain::ExcReport(bool month) {
         sheet = DayReportCells(d, fetch.Units(), dialog.object());
         file = DayReportName(dialog.object(), date);
     }
-    HeadReportColumns(sheet, fetch.Names(), fetch.Units());
     TFormWait wait(kWaitReport, this);
     wait.show();
     QApplication::processEvents();

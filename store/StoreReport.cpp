@@ -81,6 +81,7 @@ bool StoredDayReport(ArchiveStore& store, const std::string& mac, const uint8_t*
     TableImage image;
     if (!Tables(store, mac, ui, image)) return false;
     units = UnitsOfImage(image);
+    out.names = NamesOfImage(image);
     out.moisture = image.Byte(6, 8) != 0;
     const int64_t day = DayStart(date);
     const int64_t first = day + int64_t(image.Byte(6, 6)) * kHour;
@@ -116,6 +117,7 @@ bool StoredMonthReport(ArchiveStore& store, const std::string& mac, const uint8_
     TableImage image;
     if (!Tables(store, mac, ui, image)) return false;
     units = UnitsOfImage(image);
+    out.names = NamesOfImage(image);
     out.moisture = image.Byte(6, 8) != 0;
     const uint8_t firstDay[3] = {date[0], date[1], 1};
     const int64_t from = DayStart(firstDay);
