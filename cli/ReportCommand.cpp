@@ -121,7 +121,6 @@ int RunReportCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
         if (!fetch.ReadDay(date, d)) return kFail;
         sheet = DayReportCells(d, fetch.Units(), object);
     }
-    HeadReportColumns(sheet, fetch.Names(), fetch.Units());
     return ProduceReport(ui, templatePath, sheet, WithExtension(out, ".xlsx"), false) ? kOk : kFail;
 }
 

@@ -56,7 +56,7 @@ TFormIndex::TFormIndex(EventArchive archive, uint32_t oldest, uint32_t newest, A
     // The arrow keys check a choice without a click: it is taken as a click would take
     // it, the focus moved once the key has done its own moving.
     connect(buttons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!checked || !choices_[id]->hasFocus()) return;
+        if (!checked || !isVisible()) return;
         Choose(id);
         QTimer::singleShot(0, this, [this] { FocusAfterChoice(); });
     });

@@ -148,6 +148,7 @@ bool ReportFetch::SameCount(const std::vector<uint8_t>& chrom, const std::vector
 bool ReportFetch::ReadDay(const uint8_t* date, DayReportData& out) {
     out = DayReportData{};
     out.moisture = MoistureMeter();
+    out.names = Names();
     if (!ReadOneDay(0, date, out.chromDay)) return false;
     if (out.moisture && !ReadOneDay(1, date, out.moistDay)) return false;
     AvailableRange hours;
@@ -170,6 +171,7 @@ bool ReportFetch::ReadDay(const uint8_t* date, DayReportData& out) {
 bool ReportFetch::ReadMonth(const uint8_t* date, const AvailableRange& days, MonthReportData& out) {
     out = MonthReportData{};
     out.moisture = MoistureMeter();
+    out.names = Names();
     const int length = DaysInMonth(2000 + date[0], date[1]);
     uint8_t first[5] = {date[0], date[1], 1, 0, 0};
     uint8_t last[5] = {date[0], date[1], uint8_t(length), 0, 0};

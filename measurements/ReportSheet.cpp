@@ -152,6 +152,7 @@ ReportSheet DayReportCells(const DayReportData& d, const ParameterUnits& units, 
                          b[1], b[0], b[3]);
     }
     Titles(s, object, period);
+    HeadReportColumns(s, d.names, units);
     Cells out(s);
     for (size_t j = 0; j < hours; ++j) {
         const uint8_t* r = d.chromHours.data() + j * kChromRecordSize;
@@ -176,6 +177,7 @@ ReportSheet MonthReportCells(const MonthReportData& d, const ParameterUnits& uni
         period = Sprintf("За період з %02d.%02d.%02d по  %02d.%02d.%02d", a[2], a[1], a[0], b[2], b[1], b[0]);
     }
     Titles(s, object, period);
+    HeadReportColumns(s, d.names, units);
     Cells out(s);
     const int firstRow = days ? 9 + d.chromDays[2] : 10;
     for (size_t j = 0; j < days; ++j) {

@@ -38,7 +38,8 @@ struct ReportSheet {
 
 // The unit codes of the gas parameters (table 1 field i byte 50), 20 of them.
 using ParameterUnits = std::array<uint8_t, kMaxHeaderParameters>;
-// Their names (table 1 field i bytes 0..39, UTF-8, trailing blanks trimmed).
+// Their names (table 1 field i bytes 0..39, UTF-8, trailing blanks trimmed); an
+// empty name leaves the template's heading.
 using ParameterNames = std::array<std::string, kMaxHeaderParameters>;
 
 // The column headings of the chromatograph's columns (row 6) from table 1, as the
@@ -56,12 +57,14 @@ struct DayReportData {
     std::vector<uint8_t> chromHours, moistHours;  // up to 24 each
     std::vector<uint8_t> chromDay, moistDay;      // one record each (moisture: when present)
     bool moisture = false;
+    ParameterNames names;  // the columns' headings (HeadReportColumns)
 };
 
 struct MonthReportData {
     std::vector<uint8_t> chromDays, moistDays;  // consecutive days of the month
     bool moisture = false;
     float average18 = 0, average11 = 0;         // month averages of parameters 18 and 11
+    ParameterNames names;                       // the columns' headings (HeadReportColumns)
 };
 
 // The month averages of parameters 11 and 18: over the days whose value is present

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -239,6 +240,17 @@ bool HoldsPushButton(QLayoutItem* item) {
     return false;
 }
 
+// Lets every caption of the window break into lines; false when none could.
+bool WrapLabels(QWidget* window) {
+    bool any = false;
+    for (QLabel* l : window->findChildren<QLabel*>()) {
+        if (l->wordWrap() || l->text().isEmpty() || !l->text().contains(' ')) continue;
+        l->setWordWrap(true);
+        any = true;
+    }
+    return any;
+}
+
 // Everything above the last row of buttons into a scroll area; false when the
 // window's layout is not a column.
 bool ScrollAboveButtons(QWidget* window) {
@@ -284,7 +296,13 @@ void FitToScreen(QWidget* window) {
     if (size.width() > room.width() || size.height() > room.height()) {
         QSize wanted = size.boundedTo(room);
         QLayout* layout = window->layout();
-        const QSize least = layout ? layout->totalMinimumSize() : window->minimumSizeHint();
+        QSize least = layout ? layout->totalMinimumSize() : window->minimumSizeHint();
+        // Too wide: long captions break into lines before anything scrolls.
+        if (layout && least.width() > room.width() && WrapLabels(window)) {
+            layout->invalidate();
+            layout->activate();
+            least = layout->totalMinimumSize();
+        }
         if ((least.width() > room.width() || least.height() > room.height()) && ScrollAboveButtons(window)) {
             // Scrolled for its height only: wider by the vertical scroll bar (as the room
             // allows), so that no horizontal one hides the contents' right-hand edge.

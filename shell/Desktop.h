@@ -36,7 +36,7 @@ protected:
 void InstallDesktopKeys();
 // The program's icon for every window, and the desktop entry it belongs to, so that
 // the task bar and Alt+Tab show the program's icon (the desktop entry's
-// StartupWMClass is the window class Qt gives "zulqrt": "Zulqrt").
+// StartupWMClass is the window class Qt gives the program: "zulqrt").
 void SetProgramIcon();
 // Qt's own texts (file and print dialogs) in the system locale's language, in
 // Russian when Qt has none for it; false when no translation was found.

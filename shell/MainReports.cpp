@@ -38,7 +38,6 @@ void TFormMain::ExcReport(bool month) {
             DayReportData d;
             if ((ok = fetch.ReadDay(date, d))) sheet = DayReportCells(d, fetch.Units(), object);
         }
-        if (ok) HeadReportColumns(sheet, fetch.Names(), fetch.Units());
         ui_.StartMessageTimer();
         return ok;
     });

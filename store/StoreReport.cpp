@@ -96,6 +96,7 @@ bool StoredDayReport(ArchiveStore& store, const std::string& mac, const uint8_t*
     TableImage image;
     if (!Tables(store, mac, ui, image)) return false;
     units = UnitsOfImage(image);
+    out.names = NamesOfImage(image);
     out.moisture = image.Byte(6, 8) != 0;
     const int64_t day = DayStart(date);
     const int64_t first = day + int64_t(image.Byte(6, 6)) * kHour;
@@ -131,6 +132,7 @@ bool StoredMonthReport(ArchiveStore& store, const std::string& mac, const uint8_
     TableImage image;
     if (!Tables(store, mac, ui, image)) return false;
     units = UnitsOfImage(image);
+    out.names = NamesOfImage(image);
     out.moisture = image.Byte(6, 8) != 0;
     const uint8_t firstDay[3] = {date[0], date[1], 1};
     const int64_t from = DayStart(firstDay);
@@ -160,10 +162,6 @@ bool StoredReportSheet(ArchiveStore& store, const std::string& mac, const uint8_
         if (!StoredDayReport(store, mac, date, ui, d, units)) return false;
         out = DayReportCells(d, units, object);
     }
-    // The columns headed with table 1's names and units, as the controller's reports are.
-    TableImage image;
-    if (!Tables(store, mac, ui, image)) return false;
-    HeadReportColumns(out, NamesOfImage(image), units);
     return true;
 }
 

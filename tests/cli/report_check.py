@@ -30,8 +30,10 @@ for name in ("B6", "N6", "O6"):
     print("heading", name, ws[name].value)
 ps = ws.page_setup
 fit = ws.sheet_properties.pageSetUpPr is not None and ws.sheet_properties.pageSetUpPr.fitToPage
-print("page", ps.orientation, ps.paperSize, ps.fitToWidth if fit else "-", ps.fitToHeight if fit else "-",
-      ws.print_title_rows, ws.print_area)
+# (fitToWidth 1 is the default, left out of the XML)
+area = ws.print_area if isinstance(ws.print_area, str) else ",".join(ws.print_area or [])
+print("page", ps.orientation, ps.paperSize, (ps.fitToWidth or 1) if fit else "-",
+      ps.fitToHeight if fit else "-", ws.print_title_rows, area.split("!")[-1])
 
 ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 with zipfile.ZipFile(report) as z:

@@ -97,7 +97,8 @@ TEST_F(ZulClockLive, LiveViews) {
     const auto lines = Lines(Zul({"live", "chrom"}).out);
     EXPECT_EQ(lines[1], "Время последнего опроса хроматографа\t15.03.24 10:59:30");  // the chromatograph's 30 s cycle
     EXPECT_EQ(lines[2], "Наименование параметра\tЗначение\tЗона");
-    const std::regex row("^ [^\t]+, [^\t]*\t-?[0-9]+(\\.[0-9]+)?\t( Норма| [А-Яа-я ]+ зона|\\?)$");
+    // (", unit" only where the parameter has a unit)
+    const std::regex row("^ [^\t,]+(, [^\t]+)?\t-?[0-9]+(\\.[0-9]+)?\t( Норма| [А-Яа-я ]+ зона|\\?)$");
     for (size_t i = 3; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], row)) << lines[i];
 
     // With a moisture meter of type 2: four rows, the third relabelled.

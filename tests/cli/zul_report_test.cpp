@@ -28,7 +28,7 @@ std::map<std::string, std::string> Check(const fs::path& book, const char* templ
     for (const std::string& l : Lines(r.out)) {
         const size_t sp = l.find(' ');
         std::string key = l.substr(0, sp), rest = sp == std::string::npos ? "" : l.substr(sp + 1);
-        if (key == "row" || key == "value") {
+        if (key == "row" || key == "value" || key == "heading") {
             const size_t sp2 = rest.find(' ');
             key += " " + rest.substr(0, sp2);
             rest = rest.substr(sp2 + 1);
@@ -118,7 +118,7 @@ TEST_F(ZulReport, WorkbooksReadBackIndependently) {
         EXPECT_EQ(f["heading N6"], "Абсолютная плотность, кг/м3");
         EXPECT_EQ(f["heading O6"], "Удельная теплота сгорания низшая");
         const bool month = std::string(c.templ) == "mon_report_title.xlsx";
-        EXPECT_EQ(f["page"], std::string("landscape 9 1 0 1:8 ") + (month ? "'Месяц'!$A$1:$AB$41" : "'Сутки'!$A$1:$AB$34"));
+        EXPECT_EQ(f["page"], std::string("landscape 9 1 0 $1:$8 ") + (month ? "$A$1:$AB$41" : "$A$1:$AB$34"));
     }
 }
 

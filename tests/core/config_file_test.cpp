@@ -173,7 +173,7 @@ TEST(ConfigFile, RefusalsLeaveTheRecordAlone) {
         {"other type", 4335, 72, 17, kMsgPlain, "Файл f.cnf не является файлом конфигурации", "контроллера ЗУЛ"},
         {"version 14", 4335, 73, 14, kMsgPlain, "Файл параметров конфигурации f.cnf подготовлен",
          "для контроллера ЗУЛ с версией ПО 14"},
-        {"missing", SIZE_MAX, 0, 0, kMsgError, "Ошибка открытия файла", ""},
+        {"missing", SIZE_MAX, 0, 0, kMsgError, "Ошибка открытия файла", ": файл не найден"},  // after the path
     };
     for (const FileCase& c : cases) {
         const std::string path = dir + "/f.cnf";
@@ -192,7 +192,7 @@ TEST(ConfigFile, RefusalsLeaveTheRecordAlone) {
         ASSERT_EQ(ui.shown.size(), 1u) << c.what;
         EXPECT_EQ(ui.shown[0].kind, c.kind) << c.what;
         EXPECT_EQ(ui.shown[0].line1, c.line1) << c.what;
-        EXPECT_EQ(ui.shown[0].line2, c.line2) << c.what;
+        EXPECT_EQ(ui.shown[0].line2, c.line2[0] == ':' ? path + c.line2 : std::string(c.line2)) << c.what;
         EXPECT_EQ(r.bytes, untouched.bytes) << c.what;
         ASSERT_EQ(ui.dialogs.size(), 1u);
         EXPECT_EQ(ui.dialogs[0].title, "Выбор файла с параметрами конфигурации");
@@ -294,6 +294,7 @@ TEST(ConfigFile, UnwritableFolderIsReported) {
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].kind, kMsgError);
     EXPECT_EQ(ui.shown[0].line1, "Ошибка открытия файла");
+    EXPECT_EQ(ui.shown[0].line2, "/nonexistent-folder/x.cnf: папка не существует");
 }
 
 // A record that passes: the defaults and one commissioning engineer.

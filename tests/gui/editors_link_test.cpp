@@ -201,12 +201,12 @@ private slots:
         TFormSys d(t6, kFileMode, &ui);
         d.show();
         // The dialog keeps its size whatever the rules' choices hide.
-        const QSize steady = d.size();
+        const QSize steady = d.QWidget::size();
         for (int month : {0, 2, 0}) {
             d.Summer->CbMonth->setCurrentIndex(month);
             d.Winter->CbMonth->setCurrentIndex(month);
             QApplication::processEvents();
-            QCOMPARE(d.size(), steady);
+            QCOMPARE(d.QWidget::size(), steady);
         }
         d.Summer->CbMonth->setCurrentIndex(0);
         d.Winter->CbMonth->setCurrentIndex(0);

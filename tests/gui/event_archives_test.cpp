@@ -139,7 +139,7 @@ private slots:
             {0, Qt::Key_Down, 1, false},
             {3, Qt::Key_Down, 4, true},
             {4, Qt::Key_Up, 3, false},
-            {1, Qt::Key_Right, 2, false},
+            {2, Qt::Key_Up, 1, false},
         };
         for (const Row& r : rows) {
             ArchiveSettings s;
