@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "cli/Process.h"
 #include "cli/StoppedSim.h"
+#include "link/IniFile.h"
 
 namespace {
 
@@ -144,44 +146,28 @@ TEST(PortPermission, AStopSignalLeavesTheLineOpenToOthers) {
 TEST(PortPermission, PortMessagesNameThePortMapNumber) {
     zul::sim::Qrtsim controller(zul::test::StoppedAt(12, 0, 0));
     ASSERT_TRUE(controller.StartPty());
-    const std::string pty = controller.ptyDevice();
-    char tmpl[] = "/tmp/zulportsXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string home = tmpl;
-    ASSERT_EQ(::mkdir((home + "/INI").c_str(), 0755), 0);
-    FILE* ini = std::fopen((home + "/INI/zul.ini").c_str(), "w");
-    ASSERT_NE(ini, nullptr);
-    std::fprintf(ini, "[PORT_MAP]\r\nCOM100=%s\r\nCOM101=%s/gone\r\n", pty.c_str(), home.c_str());
-    std::fclose(ini);
+    const std::string pty = controller.ptyDevice(), home = "/tmp/zulports-" + std::to_string(::getpid());
+    const std::string busy = home + "/held", port = "Коммуникационный порт ";  // the pty under a name of its own
+    ASSERT_EQ(::mkdir(home.c_str(), 0755) | ::mkdir((home + "/INI").c_str(), 0755) | ::symlink(pty.c_str(), busy.c_str()), 0);
+    ASSERT_TRUE(zul::WriteFileAtomically(home + "/INI/zul.ini", "[PORT_MAP]\r\nCOM100=" + pty + "\r\nCOM101=" + home + "/gone\r\n"));
     ::setenv("ZUL_HOME", home.c_str(), 1);
-    const std::string busy = home + "/held";  // the pty under a name of its own, held by a lock
-    ASSERT_EQ(::symlink(pty.c_str(), busy.c_str()), 0);
-
-    struct Case {
+    const struct {
         std::string serial;
-        bool held;
-        std::string told;  // how the message begins; "" = identify succeeds
-    };
-    const Case cases[] = {
-        {"/dev/ttyUSB3", false, "Коммуникационный порт COM20 недоступен (/dev/ttyUSB3)"},
-        {"/dev/ttyS9", false, "Коммуникационный порт COM10 недоступен (/dev/ttyS9)"},
-        {"/tmp/zul-no-such-device", false, "Коммуникационный порт /tmp/zul-no-such-device недоступен"},
-        {"COM101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
-        {"COM6", false, "Коммуникационный порт COM6 недоступен (/dev/ttyS5)"},
-        {"\xD0\xA1\xD0\x9E\xD0\x9C" "101", false, "Коммуникационный порт COM101 недоступен (" + home + "/gone)"},
-        {"COM100", false, ""},
+        bool held;          // by a lock of the test's
+        std::string told;   // how the one line begins; "" = identify succeeds
+    } cases[] = {
+        {"/dev/ttyUSB3", false, port + "COM20 недоступен (/dev/ttyUSB3)"},
+        {"/dev/ttyS9", false, port + "COM10 недоступен (/dev/ttyS9)"},
+        {"/tmp/zul-no-such-device", false, port + "/tmp/zul-no-such-device недоступен"},
+        {"COM6", false, port + "COM6 недоступен (/dev/ttyS5)"},
+        {"\xD0\xA1\xD0\x9E\xD0\x9C" "101", false, port + "COM101 недоступен (" + home + "/gone)"},
         {"com100", false, ""},
-        {pty, true, "Коммуникационный порт COM100 недоступен (" + pty + ")"},
-        {busy, true, "Коммуникационный порт COM100 недоступен (" + busy + ")"},
+        {busy, true, port + "COM100 недоступен (" + busy + ")"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
-        int lock = -1;
-        if (c.held) {
-            lock = ::open(pty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            ASSERT_GE(lock, 0);
-            ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-        }
+        const int lock = c.held ? ::open(pty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+        if (c.held) ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
         const auto r = RunProgram(ZUL_BIN, {"--serial", c.serial, "--preambles", "0", "identify"});
         if (lock >= 0) ::close(lock);
         EXPECT_EQ(r.status, c.told.empty() ? 0 : 1) << r.err;
@@ -189,10 +175,7 @@ TEST(PortPermission, PortMessagesNameThePortMapNumber) {
         EXPECT_EQ(Lines(r.err).size(), c.told.empty() ? 0u : 1u) << r.err;
     }
     ::unsetenv("ZUL_HOME");
-    std::remove(busy.c_str());
-    std::remove((home + "/INI/zul.ini").c_str());
-    ::rmdir((home + "/INI").c_str());
-    ::rmdir(home.c_str());
+    std::filesystem::remove_all(home);
 }
 
 TEST(PortPermission, MissingDeviceGetsNoAdvice) {

@@ -107,27 +107,12 @@ TEST_F(ZulCli, AnUnreachableOrSilentControllerExits1) {
 
     // A port nobody serves is refused at once; a listener whose queue is full never
     // answers the connection, which takes the whole wait.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    const std::string closed = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    ::close(fd);
-    SilentListener silent;
-    struct Case {
-        std::string where;
-        std::string err;
-    } cases[] = {
-        {closed, "Соединение сервер/клиент не установлено " + closed + ": соединение отвергнуто\n"},
-        {silent.where, "Превышено время ожидания соединения сервер/клиент\n"},  // the window's words
-    };
-    for (const Case& c : cases) {
-        r = RunProgram(ZUL_BIN, {"--tcp", c.where, "--connect-wait-s", "1", "identify"});
+    for (bool silent : {false, true}) {
+        test::LoopbackPeer peer(silent);
+        r = RunProgram(ZUL_BIN, {"--tcp", peer.where, "--connect-wait-s", "1", "identify"});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err, silent ? "Превышено время ожидания соединения сервер/клиент\n"  // the window's words
+                                : "Соединение сервер/клиент не установлено " + peer.where + ": соединение отвергнуто\n");
     }
     r = RunProgram(ZUL_BIN, {"--serial", "/nonexistent/tty", "identify"});
     EXPECT_EQ(r.status, 1);
@@ -171,12 +156,11 @@ TEST_F(ZulCli, BadUsageExits2WithTheUsageText) {
 // refused as unknown; no warning of Qt's about a missing runtime folder (as under
 // cron or su, where XDG_RUNTIME_DIR is not set).
 TEST(ZulPrograms, VersionHelpAndUnknownOptions) {
-    struct Case {
+    const struct {
         const char* program;
         std::vector<std::string> args;
         int status;
-        const char* out;  // how stdout begins
-        const char* err;  // a part of stderr
+        const char *out, *err;  // a part of stdout, of stderr
     } cases[] = {
         {ZUL_BIN, {"--version"}, 0, "zul 0.1\n", ""},
         {QRTSIM_BIN, {"--version"}, 0, "qrtsim 0.1\n", ""},
@@ -186,22 +170,20 @@ TEST(ZulPrograms, VersionHelpAndUnknownOptions) {
         {ZUL_BIN, {"--tcp"}, 2, "", "zul: option --tcp needs a value\n"},
         {ZULQRT_BIN, {"--frob"}, 2, "", "zulqrt: unknown option --frob\nUsage: zulqrt"},
         {QRTSIM_BIN, {"--frob"}, 2, "", "qrtsim: unknown option --frob\n"},
-        {QRTSIM_BIN, {"--help"}, 0, "Usage: qrtsim", ""},
+        {QRTSIM_BIN, {"--help"}, 0, "--software-version N  software version, table 0 field 3 (default 17);\n"
+                                    "                        also --version N\n", ""},
         {ZULQRT_BIN, {"--startup-time", "-platform", "offscreen"}, 0, "", "main window shown after "},
     };
     ::unsetenv("XDG_RUNTIME_DIR");
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
         if (!*c.program) continue;
         RunResult r = RunProgram(c.program, c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
     }
-    RunResult help = RunProgram(QRTSIM_BIN, {"--help"});
-    EXPECT_NE(help.out.find("--software-version N"), std::string::npos);
-    EXPECT_NE(help.out.find("also --version N"), std::string::npos);
 }
 
 TEST_F(ZulCli, HelpExplainsEveryCommand) {

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -126,38 +127,20 @@ TEST_F(ZulReport, WorkbooksReadBackIndependently) {
 // page, its title on top, the columns headed from table 1.
 TEST_F(ZulReport, ReportsPrintOnePageEachThroughLibreOffice) {
     if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
-    struct Case {
-        std::vector<std::string> args;
-        const char* title;
-    } cases[] = {
-        {{"day", "2024-03-14"}, "Паспорт ЗУЛ показателей за сутки"},
-        {{"month", "2024-02"}, "Паспорт ЗУЛ показателей за месяц"},
-    };
     Sim s(61, true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        auto args = c.args;
-        args.insert(args.end(), {"--object", "Узел учета 7", "-o", (dir / "book").string()});
-        ASSERT_EQ(s.Zul(args).status, 0);
-        const RunResult pdf = RunProgram("/usr/bin/soffice", {"-env:UserInstallation=file://" + (dir / "lo").string(),
-                                                               "--headless", "--convert-to", "pdf", "--outdir",
-                                                               dir.string(), (dir / "book.xlsx").string()},
-                                         180000);
-        ASSERT_EQ(pdf.status, 0) << pdf.err;
-        const RunResult info = RunProgram("/usr/bin/pdfinfo", {(dir / "book.pdf").string()});
-        EXPECT_NE(info.out.find("Pages:          1\n"), std::string::npos) << info.out;
-        const RunResult text = RunProgram("/usr/bin/pdftotext", {"-layout", (dir / "book.pdf").string(), "-"});
-        const size_t first = text.out.find_first_not_of(" \n");
-        ASSERT_NE(first, std::string::npos);
-        EXPECT_EQ(text.out.compare(first, std::string(c.title).size(), c.title), 0) << text.out.substr(0, 400);
-        EXPECT_NE(text.out.find("Молярная доля"), std::string::npos);
-        // "Page size:      841.89 x 595.276 pts (A4)": landscape A4.
-        double width = 0, height = 0;
-        const size_t size = info.out.find("Page size:");
-        ASSERT_NE(size, std::string::npos) << info.out;
-        ASSERT_EQ(std::sscanf(info.out.c_str() + size, "Page size: %lf x %lf", &width, &height), 2);
-        EXPECT_NEAR(width, 842, 2);
-        EXPECT_NEAR(height, 595, 2);
+    for (const auto& [when, title] : {std::pair<const char*, const char*>{"2024-03-14", "Паспорт ЗУЛ показателей за сутки"},
+                                      {"2024-02", "Паспорт ЗУЛ показателей за месяц"}}) {
+        SCOPED_TRACE(when);
+        const std::string book = (dir / "book").string(), pdf = book + ".pdf";
+        ASSERT_EQ(s.Zul({std::strlen(when) == 7 ? "month" : "day", when, "--object", "Узел", "-o", book}).status, 0);
+        ASSERT_EQ(RunProgram("/usr/bin/soffice", {"-env:UserInstallation=file://" + (dir / "lo").string(), "--headless",
+                                                  "--convert-to", "pdf", "--outdir", dir.string(), book + ".xlsx"}, 180000).status, 0);
+        const std::string info = RunProgram("/usr/bin/pdfinfo", {pdf}).out;
+        const std::string text = RunProgram("/usr/bin/pdftotext", {"-layout", pdf, "-"}).out;
+        EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), 1) << info;
+        EXPECT_NE(info.find(" 841.89 x 595."), std::string::npos) << info;  // landscape A4
+        EXPECT_EQ(text.find(title), text.find_first_not_of(" \n")) << text.substr(0, 400);  // the title on top
+        EXPECT_NE(text.find("метана, %"), std::string::npos) << text;  // headed from table 1
     }
 }
 

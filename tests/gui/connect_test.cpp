@@ -598,8 +598,8 @@ private slots:
         QFETCH(bool, esc);
         QFETCH(QString, line1);
         QFETCH(QString, line2);
-        test::SilentListener listener;
-        const uint16_t port = silent ? listener.port : test::UnservedLoopbackPort();
+        test::LoopbackPeer peer(silent);
+        const uint16_t port = peer.port;
         QVERIFY(port != 0);
         QTemporaryDir home;
         TFormMain w(home.path().toStdString() + "/");

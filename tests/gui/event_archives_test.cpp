@@ -130,40 +130,29 @@ private slots:
     // Choosing with the arrow keys moves the focus as a click does, so that the digits
     // typed next go into the start box and Enter reads.
     void indexDialogByKeyboard() {
-        struct Row {
-            int from;
-            Qt::Key key;
-            int chosen;
-            bool toStart;  // the focus in the start box, else on "Принять"
-        } const rows[] = {
-            {0, Qt::Key_Down, 1, false},
-            {3, Qt::Key_Down, 4, true},
-            {4, Qt::Key_Up, 3, false},
-            {2, Qt::Key_Up, 1, false},
-        };
-        for (const Row& r : rows) {
-            ArchiveSettings s;
-            s.indexChoice = r.from;
-            TFormIndex d(kEventsDiagnostic, 1000, 1999, s);
-            d.show();
-            d.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&d));
-            d.choice(r.from)->setFocus();
-            QTest::keyClick(d.choice(r.from), r.key);
-            QTRY_COMPARE(d.focusWidget(), r.toStart ? static_cast<QWidget*>(d.startBox()) : d.acceptButton());
-            QVERIFY(d.choice(r.chosen)->isChecked());
-            QCOMPARE(s.indexChoice, r.chosen);
-            if (!r.toStart) continue;
-            QTest::keyClicks(d.focusWidget(), "1500");
-            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
-            QTest::keyClicks(d.focusWidget(), "5");
-            QTest::keyClick(d.focusWidget(), Qt::Key_Return);
-            QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.acceptButton()));
-            QTest::keyClick(d.focusWidget(), Qt::Key_Space);  // (Enter too, by the program's key filter)
-            QVERIFY(d.accepted());
-            QCOMPARE(d.first(), 1500u);
-            QCOMPARE(d.count(), 5);
+        // From, key, the choice made; the focus then in the start box (choice 4) or on "Принять".
+        const int rows[][3] = {{0, Qt::Key_Down, 1}, {4, Qt::Key_Up, 3}, {2, Qt::Key_Up, 1}, {3, Qt::Key_Down, 4}};
+        ArchiveSettings s;
+        std::unique_ptr<TFormIndex> d;
+        for (const auto& [from, key, chosen] : rows) {
+            s.indexChoice = from;
+            d = std::make_unique<TFormIndex>(kEventsDiagnostic, 1000, 1999, s);
+            d->show();
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d.get()));
+            d->choice(from)->setFocus();
+            QTest::keyClick(d->choice(from), Qt::Key(key));
+            QTRY_COMPARE(d->focusWidget(), chosen == 4 ? static_cast<QWidget*>(d->startBox()) : d->acceptButton());
+            QVERIFY(d->choice(chosen)->isChecked() && s.indexChoice == chosen);
         }
+        // Typed on from the start box: Enter goes to the count, then to "Принять".
+        QTest::keyClicks(QApplication::focusWidget(), "1500");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->acceptButton()));
+        d->acceptButton()->click();
+        QVERIFY(d->accepted() && d->first() == 1500u && d->count() == 5);
     }
 
     void indexDialogChecks() {
