@@ -45,9 +45,9 @@ struct CompletenessReport {
     uint32_t outOfOrder = 0;      // good records earlier than a record before them
     uint32_t offGrid = 0;         // good records outside the period or between slots
     std::vector<MomentSpan> gaps; // slots no good record fills (and that a later read could)
-    std::vector<MomentSpan> lost; // gaps known to be lost for good (overwritten before anyone read them)
     std::vector<MomentSpan> off;  // slots whose record says the controller was off
     bool endedEarly = false;      // the read that made the data ended early (header mark)
+    std::vector<MomentSpan> lost; // gaps known to be lost for good (overwritten before anyone read them)
 
     uint32_t Missing() const;
     bool Whole() const { return gaps.empty() && lost.empty() && invalid == 0 && !endedEarly; }

@@ -606,6 +606,11 @@ void Qrtsim::SetClock(double dateTime) {
     controller_.SetClock(SecondsFromDateTime(dateTime));
 }
 
+void Qrtsim::RunClockTo(double dateTime) {
+    std::lock_guard<std::mutex> lock(mu_);
+    controller_.RunClockTo(SecondsFromDateTime(dateTime));
+}
+
 void Qrtsim::SetClockRate(double rate) {
     std::lock_guard<std::mutex> lock(mu_);
     controller_.clock().SetRate(rate);

@@ -155,6 +155,8 @@ public:
     uint8_t Address();
     // The simulated clock: set it (date-time value) and its rate (0 freezes it).
     void SetClock(double dateTime);
+    // Forward as if the clock had run to `dateTime`: the autumn hour on the way is repeated.
+    void RunClockTo(double dateTime);
     void SetClockRate(double rate);
     double ClockNow();
     // Raw records of the event archives with the global index of the first.

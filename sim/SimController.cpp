@@ -176,7 +176,12 @@ void SimController::SetClock(SimSeconds t) {
         repeatUntil_ = -1;
     }
     clock_.Set(t);
-    if (t < now) seasonsSeen_ = t;  // set forward, the winter rule passed over still counts
+    seasonsSeen_ = t;  // a clock set is no clock running: a winter rule passed over does not count
+}
+
+void SimController::RunClockTo(SimSeconds t) {
+    if (t < clock_.Now()) return SetClock(t);
+    clock_.Set(t);  // as if it ran there: the next request looks for the winter rule on the way
 }
 
 void SimController::Seasons() {

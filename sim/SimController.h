@@ -76,6 +76,8 @@ public:
     // Sets the controller's clock as a write of table 2 or a correction does: set
     // back, it begins a new run of the clock, and the records written before stay.
     void SetClock(SimSeconds t);
+    // Moves the clock forward as if it had run there (a winter rule on the way applies).
+    void RunClockTo(SimSeconds t);
     // The runs of the clock so far, in the order of writing (one until a set-back).
     size_t Eras() const { return eras_.size(); }
     SimArchives& archives() { return *archives_; }

@@ -78,9 +78,17 @@ TFormStore::TFormStore(const std::string& location, std::string defaultLocation,
     archivesLayout->addWidget(notices_);
     tabs_ = new QTabWidget(this);
     tabs_->addTab(archives, QStringLiteral("Архивы"));
-    // The collections made into the store will be listed on a tab of their own.
-    tabs_->addTab(new QWidget(this), QStringLiteral("Сборы"));
-    tabs_->setTabEnabled(1, false);
+    // The collections made into the store, newest first, as `zul store collections` lists them.
+    collections_ = new QTableWidget(0, 7, this);
+    collections_->setHorizontalHeaderLabels({QStringLiteral("Начат"), QStringLiteral("MAC-адрес"),
+                                             QStringLiteral("Абонент"), QStringLiteral("Связь"),
+                                             QStringLiteral("Часы контроллера"), QStringLiteral("Добавлено"),
+                                             QStringLiteral("Итог")});
+    collections_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    collections_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    collections_->verticalHeader()->hide();
+    collections_->horizontalHeader()->setStretchLastSection(true);
+    tabs_->addTab(collections_, QStringLiteral("Сборы"));
 
     collectButton_ = new QPushButton(QStringLiteral("Собрать"), this);
     openButton_ = new QPushButton(QStringLiteral("Открыть"), this);
@@ -130,7 +138,23 @@ bool TFormStore::List(ArchiveStore& store, std::vector<Row>& out) {
     return true;
 }
 
+void TFormStore::ShowCollections() {
+    collections_->setRowCount(0);
+    std::vector<StoreCollection> all;
+    if (!store_ || !store_->Collections(nullptr, all)) return;
+    for (const StoreCollection& c : all) {
+        const int row = collections_->rowCount();
+        collections_->insertRow(row);
+        const QString cells[7] = {Q(StoreKeyText(kArchMch, c.startedSeconds)), Q(c.mac), Q(c.subscriber), Q(c.link),
+                                  Q(c.clock.empty() ? "-" : c.clock), QString::number(c.added),
+                                  c.ok ? QStringLiteral("успешно") : QStringLiteral("ошибка: ") + Q(c.message)};
+        for (int col = 0; col < 7; ++col) collections_->setItem(row, col, new QTableWidgetItem(cells[col]));
+    }
+    collections_->resizeColumnsToContents();
+}
+
 void TFormStore::Show(std::vector<Row> rows) {
+    ShowCollections();
     rows_ = std::move(rows);
     table_->setRowCount(0);
     for (const Row& r : rows_) {

@@ -59,6 +59,7 @@ public:
 
     QTableWidget* table() const { return table_; }
     QTabWidget* tabs() const { return tabs_; }
+    QTableWidget* collections() const { return collections_; }
     QLineEdit* locationText() const { return locationText_; }
     QPlainTextEdit* notices() const { return notices_; }
     QPushButton* collectButton() const { return collectButton_; }
@@ -79,6 +80,7 @@ private:
     // The rows of `store`; false when it fails.
     static bool List(ArchiveStore& store, std::vector<Row>& out);
     void Show(std::vector<Row> rows);
+    void ShowCollections();
     void Choose(const std::string& location);
     void ChooseFile();
     void ChooseDatabase();
@@ -97,6 +99,7 @@ private:
     bool readOnly_ = false;
     std::vector<Row> rows_;
     QTabWidget* tabs_;
+    QTableWidget* collections_;
     QLineEdit* locationText_;
     QTableWidget* table_;
     QPlainTextEdit* notices_;

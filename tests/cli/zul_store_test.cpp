@@ -329,7 +329,7 @@ TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
         RunResult first = Zul({"collect", "--store", store, "--kinds", "interv,meas", "--since", since});
         ASSERT_EQ(first.status, 0) << first.err;
         for (auto [h, m] : c.moves)
-            sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, h, m, 0)));
+            sim->RunClockTo(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, c.month, c.day, h, m, 0)));
         if (c.written) {
             RunResult w = Zul({"--ident", "3333", "--password", "333333", "write", "2", "0", c.written});
             ASSERT_EQ(w.status, 0) << w.err;

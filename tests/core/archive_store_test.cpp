@@ -217,7 +217,7 @@ TEST_P(ArchiveStoreTest, AFirstVersionStoreIsUpgradedInPlace) {
                             " instrument SMALLINT NOT NULL, key BIGINT NOT NULL, moment BIGINT NOT NULL,"
                             " intact BOOLEAN NOT NULL, bytes BYTEA NOT NULL, copies INTEGER NOT NULL DEFAULT 1,"
                             " PRIMARY KEY(controller, kind, instrument, key))",
-                            "DROP TABLE collection", "INSERT INTO store_meta VALUES('schema_version', '1')",
+                            "DROP TABLE collection", "DROP TABLE lost", "INSERT INTO store_meta VALUES('schema_version', '1')",
                             "INSERT INTO record SELECT id, 'meas', 0, 300, 300, true, 'abc', 1 FROM controller",
                             "INSERT INTO record SELECT id, 'meas', 0, 200, 200, false, 'xyz', 2 FROM controller"})
         Independent(sql);

@@ -92,7 +92,7 @@ private slots:
         objects.count = 1;
 
         int rowsBefore = -1, rowsAfter = -1, gapsRight = 0, gapsWidth = 0, viewportWidth = 0;
-        QStringList kinds;
+        QStringList kinds, collections;
         QString measHeld, measLast, caption, notices, latest, saved, period[4];
         bool lastDayChosen = false;
         size_t viewRecords = 0;
@@ -102,6 +102,11 @@ private slots:
             f->collectButton()->click();  // nothing new: the clock stands
             notices = f->notices()->toPlainText();
             rowsAfter = f->table()->rowCount();
+            for (int row = 0; row < f->collections()->rowCount(); ++row) {
+                QStringList cells;
+                for (int col = 1; col < 7; ++col) cells << f->collections()->item(row, col)->text();
+                collections << cells.join('|');
+            }
             gapsRight = f->table()->horizontalHeader()->sectionViewportPosition(6) + f->table()->columnWidth(6);
             gapsWidth = f->table()->columnWidth(6);
             viewportWidth = f->table()->viewport()->width();
@@ -143,6 +148,12 @@ private slots:
         QCOMPARE(measHeld, QStringLiteral("961"));
         QCOMPARE(measLast, QStringLiteral("15.03.2024 12:00:00"));
         QVERIFY2(notices.endsWith(": добавлено записей 0"), qPrintable(notices));
+        // Both collections on their tab, newest first, with the link and the controller's clock.
+        QCOMPARE(collections.size(), 2);
+        const QString link = QString("tcp 127.0.0.1:%1|2024-03-15 12:00:00|").arg(controller.tcpPort());
+        QCOMPARE(collections[0], "02:5A:55:4C:00:01|-|" + link + "0|успешно");
+        QVERIFY2(collections[1].startsWith("02:5A:55:4C:00:01|-|" + link), qPrintable(collections[1]));
+        QVERIFY2(!collections[1].contains("|0|"), qPrintable(collections[1]));
         // "Пропусков" whole: as wide as its heading and inside the table's view.
         QVERIFY(gapsWidth > QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Пропусков")));
         QVERIFY2(gapsRight <= viewportWidth, qPrintable(QString("%1 > %2").arg(gapsRight).arg(viewportWidth)));
