@@ -12,6 +12,7 @@
 #include "shell/ConnectionStart.h"
 #include "shell/Folders.h"
 #include "store/Collector.h"
+#include "store/StoreBrowse.h"
 #include "store/StoreFiles.h"
 #include "tables/ArchiveFile.h"
 #include "tables/Conffun.h"
@@ -73,9 +74,16 @@ std::string ProgramFolderOfRun() { return ChooseProgramFolder(ProgramFolderSourc
 
 std::unique_ptr<ArchiveStore> OpenStore(const std::string& location, StoreAccess access) {
     std::string why;
-    auto store = OpenArchiveStore(location.empty() ? DefaultStorePath(ProgramFolderOfRun()) : location, why, access);
-    if (!store) std::fprintf(stderr, "zul: %s\n", why.c_str());
+    const std::string where = location.empty() ? DefaultStorePath(ProgramFolderOfRun()) : location;
+    auto store = OpenArchiveStore(where, why, access);
+    if (!store)
+        std::fprintf(stderr, "%s %s\n", "Ошибка открытия хранилища архивов", StoreProblemLine(where, why).c_str());
     return store;
+}
+
+void StoreReadFailed(const ArchiveStore& store) {
+    std::fprintf(stderr, "%s %s\n", "Ошибка чтения хранилища архивов",
+                 StoreProblemLine(store.location(), store.errorText()).c_str());
 }
 
 namespace {
@@ -124,7 +132,7 @@ int Export(const std::vector<std::string>& args, const std::string& location) {
     if (!store) return kFail;
     StoredPeriod p;
     if (!LoadStoredPeriod(*store, mac, kind, start, end, ToPacked(SystemClock::Instance().LocalNow()), p)) {
-        std::fprintf(stderr, "zul: %s\n", store->errorText().c_str());
+        StoreReadFailed(*store);
         return kFail;
     }
     if (p.count == 0) {
@@ -146,7 +154,7 @@ int ListOrCheck(bool check, const std::string& location) {
     if (!store) return kFail;
     std::vector<StoreController> controllers;
     if (!store->Controllers(controllers)) {
-        std::fprintf(stderr, "zul: %s\n", store->errorText().c_str());
+        StoreReadFailed(*store);
         return kFail;
     }
     bool whole = true;
@@ -156,7 +164,7 @@ int ListOrCheck(bool check, const std::string& location) {
             KindSummary s;
             CompletenessReport r;
             if (!store->Summary(c.mac, kind, s) || (s.held > 0 && !CheckStoredKind(*store, c.mac, kind, r))) {
-                std::fprintf(stderr, "zul: %s\n", store->errorText().c_str());
+                StoreReadFailed(*store);
                 return kFail;
             }
             if (s.held == 0) continue;
@@ -181,7 +189,7 @@ int ListCollections(const std::vector<std::string>& args, const std::string& loc
     if (!store) return kFail;
     std::vector<StoreCollection> all;
     if (!store->Collections(args.size() == 2 ? &args[1] : nullptr, all)) {
-        std::fprintf(stderr, "zul: %s\n", store->errorText().c_str());
+        StoreReadFailed(*store);
         return kFail;
     }
     for (const StoreCollection& c : all) {

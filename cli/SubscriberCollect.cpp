@@ -19,6 +19,7 @@
 #include "shell/Folders.h"
 #include "shell/SystemReason.h"
 #include "shell/StopSignals.h"
+#include "store/StoreBrowse.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
 #include "tables/Conffun.h"
@@ -245,7 +246,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
             for (size_t i; (i = next++) < list.size();) {
                 Outcome o;
                 if (Interrupted()) o.message = "Сбор архивов в хранилище прерван";
-                else if (!store) o.message = storeWhy;
+                else if (!store) o.message = "Ошибка открытия хранилища архивов " + StoreProblemLine(location, storeWhy);
                 else CollectOne(list[i], *store, request, claims, scratch, o);
                 std::lock_guard<std::mutex> lock(m);
                 outcomes[i] = std::move(o);

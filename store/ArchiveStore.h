@@ -152,6 +152,8 @@ public:
 
     // Why the last call failed (one line, passwords masked).
     std::string errorText() const;
+    // The location as given to the open (may hold a password: show it only through StoreProblemLine).
+    const std::string& location() const { return location_; }
     // The engine found that this user can only read the store.
     bool readOnly() const { return readOnly_; }
 

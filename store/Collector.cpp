@@ -1,5 +1,7 @@
 #include "store/Collector.h"
 
+#include "store/StoreBrowse.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -237,7 +239,8 @@ std::vector<ArchiveKind> Collector::KindsOfController() const {
 }
 
 void Collector::StoreFailed() {
-    ui_.ShowMessageBox(kMsgPlain, "Ошибка записи в хранилище архивов", store_.errorText());
+    ui_.ShowMessageBox(kMsgPlain, "Ошибка записи в хранилище архивов",
+                       StoreProblemLine(store_.location(), store_.errorText()));
 }
 
 bool Collector::ReadClock() {

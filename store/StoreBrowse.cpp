@@ -100,8 +100,6 @@ bool CollectionNotices::ShowMessageBox(int kind, const std::string& line1, const
     if (LayoutMessageBox(kind, line1, line2).answerButtons) return answerFlag = ui_.ShowMessageBox(kind, line1, line2);
     answerFlag = false;
     std::string first = line1, second = line2;
-    if (line1 == "Ошибка записи в хранилище архивов" || line1 == "Ошибка чтения хранилища архивов")
-        second = StoreProblemLine(location_, line2);
     for (int k = 0; k < kArchiveKindCount; ++k) {
         const std::string name = std::string(" (") + KindInfo(ArchiveKind(k)).name + ")";
         if (first.size() > name.size() && first.compare(first.size() - name.size(), name.size(), name) == 0)

@@ -6,6 +6,7 @@
 #include "measurements/Completeness.h"
 #include "measurements/ReportRead.h"
 #include "shell/UserInterface.h"
+#include "store/StoreBrowse.h"
 #include "store/StoreFiles.h"
 #include "tables/Dtfun.h"
 #include "tables/Stringi.h"
@@ -21,7 +22,7 @@ void NoData(UserInterface& ui) {
 }
 
 bool Failed(ArchiveStore& store, UserInterface& ui) {
-    ui.ShowMessageBox(kMsgPlain, "Ошибка чтения хранилища архивов", store.errorText());
+    ui.ShowMessageBox(kMsgPlain, "Ошибка чтения хранилища архивов", StoreProblemLine(store.location(), store.errorText()));
     return false;
 }
 

@@ -182,7 +182,7 @@ TEST_F(ZulStore, ExportEqualsTheDirectReadOfThePeriod) {
          "Нет данных за указанный период"},
         {{"store", "export", "00:00:00:00:00:01", "meas", "--period", "2024-03-13 00:00:00", "2024-03-14 00:00:00", "-o",
           "x"},
-         1, "no controller 00:00:00:00:00:01"},
+         1, "в хранилище нет такого контроллера"},
         {{"store", "export", mac, "hours", "--period", "2024-03-13 00:00:00", "2024-03-14 00:00:00", "-o", "x"}, 2,
          "unknown kind"},
         {{"store", "export", mac, "meas", "--period", "2024-03-13 00", "2024-03-14 00", "-o", "x"}, 2, "dates as"},
@@ -445,7 +445,12 @@ TEST_F(ZulStore, AReadOnlyStoreIsListedCheckedAndExportedButNotCollectedInto) {
             const bool collect = args[0] != "store";
             EXPECT_EQ(r.status, collect ? 1 : 0) << args[1] << ": " << r.err;
             if (args[1] == "list") EXPECT_EQ(r.out, owned.out);
-            if (collect) EXPECT_NE(r.err.find("the store " + c.reader + " is read-only"), std::string::npos) << r.err;
+            if (collect)
+                EXPECT_NE(r.err.find(std::string("Ошибка открытия хранилища архивов ") +
+                                     (c.db.empty() ? "Файл " : "База данных ") + c.reader +
+                                     ": хранилище доступно только для чтения"),
+                          std::string::npos)
+                    << r.err;
         }
         EXPECT_GT(fs::file_size(file), 905u);
         if (!c.db.empty()) continue;
@@ -470,7 +475,7 @@ TEST_F(ZulStore, StoreMessagesAreOneLineAndShowNoPassword) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.find("s3cretpw"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("***"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("Ошибка открытия хранилища архивов База данных ", 0), 0u) << r.err;
     }
 }
 
