@@ -100,9 +100,12 @@ void TArchiveView::SetGrid(int rows, const QStringList& headings, const QVector<
     const QFontMetrics cellMetrics(grid_->font());
     QStyleOptionViewItem option;
     option.initFrom(grid_);
-    const int cellMargin =
-        grid_->itemDelegate()->sizeHint(option, model_->index(0, 0)).width() - cellMetrics.horizontalAdvance(model_->Cell(0, 0));
     const int shown = model_->rowCount();
+    // (an empty grid asks no cell for its text: there is none)
+    const int cellMargin =
+        shown > 0 ? grid_->itemDelegate()->sizeHint(option, model_->index(0, 0)).width() -
+                        cellMetrics.horizontalAdvance(model_->Cell(0, 0))
+                  : 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1);
     // A very long archive is measured on an even sample of its rows.
     const int step = std::max(1, shown / kMeasuredRows);
     for (int c = 0; c < widths.size(); ++c) {
