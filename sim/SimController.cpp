@@ -7,6 +7,7 @@
 
 #include "link/Clock.h"
 #include "link/Qrtbox.h"  // Crc16 only
+#include "tables/ClockRules.h"
 #include "tables/Dtfun.h"
 #include "tables/Stringi.h"
 
@@ -188,14 +189,12 @@ void SimController::Seasons() {
     const SimSeconds now = clock_.Now();
     const uint8_t* summer = image_.Data(6);
     const uint8_t* winter = summer + 3;
-    if (summer[0] == 0 || winter[0] == 0 || now <= seasonsSeen_) {
+    PackedDateTime rule;
+    if (now <= seasonsSeen_ || !WinterChangeOf(PackedFromSeconds(now)[0], summer, winter, rule)) {
         seasonsSeen_ = std::max(seasonsSeen_, now);
         return;
     }
-    int y, m, d;
-    CivilFromDays(FloorTo(now, kDay) / kDay, y, m, d);
-    const int yearDay = RuleDayOfYear(y - 2000, winter[0], winter[1]);
-    const SimSeconds change = (DaysFromCivil(y, 1, 1) + yearDay - 1) * kDay + SimSeconds(winter[2]) * kHour;
+    const SimSeconds change = SecondsFromPacked(rule.data());
     if (seasonsSeen_ < change && change <= now && change != autumnDone_) {
         autumnDone_ = change;
         // At the winter rule's hour the clock goes back an hour and runs through it again.
@@ -720,7 +719,6 @@ bool SimController::RecordsByPeriod(const uint8_t* f, std::vector<uint8_t>& repl
     std::memcpy(period.data(), start, 12);
     SyncArchives();
     const SimSeconds now = clock_.Now();
-    const SimSeconds limit = std::min(e, now);
     const auto* events = kind == 0 ? &archives_->Diagnostics() : kind == 1 ? &archives_->Interventions() : nullptr;
     // Measurements and calibrations: every run of the clock in the order of writing,
     // in each the records whose moments lie in the period and were written in it.
@@ -783,7 +781,6 @@ bool SimController::RecordsByPeriod(const uint8_t* f, std::vector<uint8_t>& repl
         more = i < events->size() && (*events)[i].time <= e;
         sr.cursor = SimSeconds(i);
     } else {
-        (void)limit;
         while (sr.era < eras_.size() && k < most) {
             const uint32_t salt = eras_[sr.era].salt;
             if (!measurements) archives_->Calibration(sr.cursor, rec.data(), salt);

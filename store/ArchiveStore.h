@@ -79,8 +79,7 @@ struct StoreOrder {
 
 // One collection as the store remembers it.
 struct StoreCollection {
-    std::string started;            // the computer's local time, "YYYY-MM-DD HH:MM:SS"
-    int64_t startedSeconds = 0;     // the same in seconds (the calendar of the moments)
+    int64_t startedSeconds = 0;     // the computer's local time (seconds, the calendar of the moments)
     std::string mac;                // "-" when the controller gave none
     std::string subscriber;         // "-" for a single collection
     std::string link;               // "tcp 127.0.0.1:5020", "serial /dev/ttyUSB0", "phone +7..."
@@ -99,7 +98,6 @@ struct KindSummary {
     bool anyIntact = false;
     int64_t last = 0;
     int64_t newestIntact = INT64_MIN;  // whatever the bound (INT64_MIN: none intact)
-    int64_t run = 0;                // the newest run of moments held (see StoreRecord)
     // The key the store's lines print as LAST: the newest intact record, else the newest.
     int64_t Last() const { return anyIntact ? last : newest; }
 };

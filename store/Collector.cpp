@@ -15,7 +15,7 @@
 #include "measurements/Completeness.h"
 #include "shell/UserInterface.h"
 #include "tables/Conffun.h"
-#include "tables/Dtfun.h"
+#include "tables/ClockRules.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
 
@@ -199,7 +199,6 @@ bool Collector::Finish(bool ok, int64_t added, const std::string& message) {
     if (controller_.mac.empty()) return true;
     StoreCollection c;
     c.startedSeconds = started_;
-    c.started = StoreKeyText(kArchMch, started_);
     c.mac = controller_.mac;
     c.subscriber = subscriber_;
     c.link = link_;
@@ -213,13 +212,10 @@ bool Collector::Finish(bool ok, int64_t added, const std::string& message) {
 }
 
 int64_t Collector::WinterChange(int64_t clock) const {
-    const uint8_t* summer = io_.image().Field(6, 0);
-    const uint8_t* winter = io_.image().Field(6, 3);
-    if (!summer || !winter || summer[0] == 0 || winter[0] == 0) return INT64_MIN;
-    const PackedDateTime c = PackedOfSeconds(clock);
-    const uint8_t yearStart[6] = {c[0], 1, 1, 0, 0, 0};
-    return SecondsOfPacked(yearStart) + int64_t(RuleDayOfYear(c[0], winter[0], winter[1]) - 1) * kDay +
-           int64_t(winter[2]) * kHour;
+    PackedDateTime change;
+    if (!WinterChangeOf(PackedOfSeconds(clock)[0], io_.image().Field(6, 0), io_.image().Field(6, 3), change))
+        return INT64_MIN;
+    return SecondsOfPacked(change.data());
 }
 
 int64_t Collector::RerunSpan(const KindSummary& held, int64_t clock) const {

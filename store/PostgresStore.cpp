@@ -321,7 +321,7 @@ public:
         Result r = Run("SELECT count(*), count(*) FILTER (WHERE NOT intact), coalesce(min(key), 0),"
                        " coalesce(max(key), 0), count(*) FILTER (WHERE intact AND key <= $4),"
                        " coalesce(max(key) FILTER (WHERE intact AND key <= $4), 0),"
-                       " coalesce(max(key) FILTER (WHERE intact), $5), coalesce(max(seq), 0)"
+                       " coalesce(max(key) FILTER (WHERE intact), $5)"
                        " FROM record WHERE controller=$1 AND kind=$2 AND instrument=$3",
                        p);
         if (!Ok(r, PGRES_TUPLES_OK)) return false;
@@ -332,7 +332,6 @@ public:
         out.anyIntact = r.Int(0, 4) > 0;
         out.last = r.Int(0, 5);
         out.newestIntact = r.Int(0, 6);
-        out.run = r.Int(0, 7) >> kRunShift;
         return true;
     }
 
@@ -402,13 +401,8 @@ private:
         std::vector<int64_t> heldKeys;
         for (const StoreRecord& r : put) heldKeys.push_back(r.key);
         std::vector<StoreRecord> held;
-        if (!HeldAt(id, kind, heldKeys, held) || (!KindInfo(kind).byIndex && order.run < 0 && !NewestRun(id, kind, order.run))) {
-            state.clear();
-            const std::string why = error_;
-            Exec("ROLLBACK");
-            error_ = why;
-            return false;
-        }
+        if (!HeldAt(id, kind, heldKeys, held) || (!KindInfo(kind).byIndex && order.run < 0 && !NewestRun(id, kind, order.run)))
+            return Rollback(state);
         Decide(kind, put, held, order);
         const StoreRecord* records = put.data();
         const size_t count = put.size();
@@ -525,7 +519,13 @@ private:
         return Ok(r, PGRES_COMMAND_OK) || Ok(r, PGRES_TUPLES_OK);
     }
     bool Rollback(const Result& failed, std::string& state) {
+        Rollback(state);
         state = failed.state();
+        return false;
+    }
+    // Ends the transaction, the error that ended it kept; `state` cleared.
+    bool Rollback(std::string& state) {
+        state.clear();
         const std::string why = error_;
         Exec("ROLLBACK");
         error_ = why;

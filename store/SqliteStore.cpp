@@ -316,7 +316,7 @@ public:
         if (!ControllerId(mac, id)) return false;
         Statement& s = Prepared(
             "SELECT count(*), total(intact=0), min(key), max(key), max(CASE WHEN intact=1 AND key<=?4 THEN key END),"
-            " max(CASE WHEN intact=1 THEN key END), max(seq)"
+            " max(CASE WHEN intact=1 THEN key END)"
             " FROM record WHERE controller=?1 AND kind=?2 AND instrument=?3");
         Bind(s, id, kind);
         s.Int(4, intactUpTo);
@@ -328,7 +328,6 @@ public:
         out.anyIntact = sqlite3_column_type(s.get(), 4) != SQLITE_NULL;
         out.last = s.Col(4);
         if (sqlite3_column_type(s.get(), 5) != SQLITE_NULL) out.newestIntact = s.Col(5);
-        out.run = s.Col(6) >> kRunShift;
         return Finished(s);
     }
 

@@ -20,6 +20,14 @@ ClockBytes ClockFields(double dateTime, const uint8_t* summer, const uint8_t* wi
     return c;
 }
 
+bool WinterChangeOf(int year2000, const uint8_t* summer, const uint8_t* winter, PackedDateTime& out) {
+    if (summer[0] == 0 || winter[0] == 0) return false;
+    int day = RuleDayOfYear(year2000, winter[0], winter[1]), month = 1;
+    while (month < 12 && day > DaysInMonth(2000 + year2000, month)) day -= DaysInMonth(2000 + year2000, month++);
+    out = PackedDateTime{uint8_t(year2000), uint8_t(month), uint8_t(day), winter[2], 0, 0};
+    return true;
+}
+
 int16_t ClockCorrection(const uint8_t* c, const uint8_t* p) {
     const int cMinSec = c[4] * 60 + c[5];
     if (std::memcmp(c, p, 4) == 0) return int16_t(p[4] * 60 + p[5] - cMinSec);

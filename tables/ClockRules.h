@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tables/Dtfun.h"
+
 namespace zul {
 
 using ClockBytes = std::array<uint8_t, 8>;
@@ -24,6 +26,11 @@ constexpr uint8_t kWinterTime = 0x80;
 // (table 6 fields 0..2 and 3..5). A rule with month 0 means the clock never
 // changes: a missing summer rule keeps winter time, a missing winter rule summer time.
 ClockBytes ClockFields(double dateTime, const uint8_t* summerRule, const uint8_t* winterRule);
+
+// The moment the winter rule sets the clock back an hour in year 2000+`year2000`:
+// the rule's hour (summer time) on the rule's day, the hour before it then run
+// through again. False when the rules keep one time all year (a month 0).
+bool WinterChangeOf(int year2000, const uint8_t* summerRule, const uint8_t* winterRule, PackedDateTime& out);
 
 // Seconds to add to the controller's clock C to bring it to the computer's P
 // (both at least 6 packed bytes): the exact difference within the same hour,
