@@ -21,6 +21,7 @@
 
 #include "cli/Process.h"
 #include "cli/StoppedSim.h"
+#include "core/support/LineState.h"
 #include "link/IniFile.h"
 
 namespace {
@@ -131,13 +132,7 @@ TEST(PortPermission, AStopSignalLeavesTheLineOpenToOthers) {
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_LE(controller.stats().framesSeen, 2u);
 
-        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        int exclusive = -1;
-        EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0) << std::strerror(errno);
-        EXPECT_EQ(exclusive, 0);
-        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
-        ::close(fd);
+        EXPECT_EQ(zul::test::ExclusiveMode(device), 0);
     }
 }
 

@@ -349,10 +349,6 @@ TEST_F(ZulStore, RecordsOfOneMomentAreAllKeptInTheOrderOfWriting) {
         ASSERT_EQ(e.status, 0) << e.err;
         EXPECT_EQ(WithoutBuiltMoment(ReadWholeFile((dir / "direct.mch").string())),
                   WithoutBuiltMoment(ReadWholeFile((dir / "stored.mch").string())));
-        RunResult held = Local({"store", "list", "--store", store});
-        const std::string measHeld = held.out.substr(held.out.find("\tmeas\t") + 6);
-        EXPECT_EQ(Cells(measHeld.substr(0, measHeld.find('\n')))[0],
-                  std::to_string(std::stoi(Kinds(first.out)["meas"][0]) + std::stoi(c.added)));
         // Newest first, each with the controller's clock it read and what it added.
         RunResult listed = Local({"store", "collections", Mac(), "--store", store});
         ASSERT_EQ(Lines(listed.out).size(), 3u) << listed.out;

@@ -106,33 +106,6 @@ protected:
     std::vector<std::unique_ptr<sim::Qrtsim>> sims;
 };
 
-// Two controllers answering with one MAC (a cloned or factory address): the second
-// is refused with the clash named, and nothing of it is stored under the first.
-TEST_F(ZulSubscribers, AMacTwoControllersAnswerWithIsRefusedForTheSecond) {
-    for (uint32_t seed : {41u, 42u}) {
-        sim::SimSettings s = StoppedAt(12, 0, 0);
-        s.spanDays = 1;
-        s.seed = seed;
-        s.mac = std::array<uint8_t, 6>{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-        sims.push_back(std::make_unique<sim::Qrtsim>(s));
-        ASSERT_TRUE(sims.back()->StartTcp());
-    }
-    WriteList({{"A", sims[0]->tcpPort()}, {"B", sims[1]->tcpPort()}});
-    const std::string store = (dir / "s.sqlite").string();
-    RunResult r = RunProgram(ZUL_BIN, Collect(store, "1"), 120000);
-    EXPECT_EQ(r.status, 1) << r.err;
-    auto blocks = Blocks(r.out);
-    EXPECT_EQ(blocks["A"].status, std::vector<std::string>{"ok"});
-    ASSERT_EQ(blocks["B"].status.size(), 2u) << r.out;
-    EXPECT_EQ(blocks["B"].status[1], "MAC-адрес 00:1A:2B:3C:4D:5E уже назвал другой контроллер в этом сборе (абонент A: "
-                                     "заводской номер 510041, \"Контроллер ЗУЛ_17\"; этот: 510042, \"Контроллер ЗУЛ_17\"):"
-                                     " архивы не сохранены");
-    // Only the first controller's records: its own diagnostics, counted once.
-    RunResult list = RunProgram(ZUL_BIN, {"store", "list", "--store", store});
-    EXPECT_EQ(Cells(Lines(list.out)[0])[1], "diag");
-    EXPECT_EQ(Cells(Lines(list.out)[0])[2], Cells(blocks["A"].lines[1])[2]);
-}
-
 TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
     AddSim(11);
     AddSim(12);
@@ -328,18 +301,31 @@ TEST_F(ZulSubscribers, AMissingOrEmptyListIsAFailureThatNamesIt) {
 // A subscriber's name and a controller's (table 5) with TABs, a line end and a
 // control character print them as blanks, so that every line keeps its cells; a
 // failed subscriber's line gives the cause as a collection of that controller alone
-// tells it.
+// tells it. A third controller answering with the first one's MAC (a cloned or
+// factory address) is refused with the clash named, and nothing of it is stored.
 TEST_F(ZulSubscribers, NamesPrintControlCharactersAsBlanksAndFailuresKeepTheirCause) {
     sim::Qrtsim& named = AddSim(51);
     std::string name = "N\tM\nforged\x01x";
     name.resize(20, ' ');
     ASSERT_TRUE(named.SetField(5, 0, std::vector<uint8_t>(name.begin(), name.end())));
     sim::Qrtsim& refusing = AddRefusingSim(52);
-    WriteList({{"1\tforged\x02name", named.tcpPort()}, {"2 отказ", refusing.tcpPort()}});
-    RunResult r = RunProgram(ZUL_BIN, Collect((dir / "s.sqlite").string(), "1"), 120000);
+    sim::SimSettings s = StoppedAt(12, 0, 0);
+    s.spanDays = 1;
+    s.seed = 53;
+    s.mac = std::array<uint8_t, 6>{0x02, 0x5A, 0x55, 0x4C, 0x00, 0x33};
+    sim::Qrtsim clone(s);
+    ASSERT_TRUE(clone.StartTcp());
+    WriteList({{"1\tforged\x02name", named.tcpPort()}, {"2 отказ", refusing.tcpPort()}, {"3 клон", clone.tcpPort()}});
+    const std::string store = (dir / "s.sqlite").string();
+    RunResult r = RunProgram(ZUL_BIN, Collect(store, "1"), 120000);
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 6u) << r.out;
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[6], "subscriber\t3 клон\tfailed\tMAC-адрес 02:5A:55:4C:00:33 уже назвал другой контроллер в этом "
+                        "сборе (абонент 1 forged name: заводской номер 510051, \"N M forged x\"; этот: 510053, "
+                        "\"Контроллер ЗУЛ_17\"): архивы не сохранены");
+    RunResult list = RunProgram(ZUL_BIN, {"store", "list", "--store", store});
+    EXPECT_EQ(Cells(Lines(list.out)[0])[2], Cells(lines[2])[2]) << "the first controller's diagnostics only";
     EXPECT_EQ(lines[0], "subscriber\t1 forged name\tok");
     EXPECT_EQ(lines[1], "controller\t02:5A:55:4C:00:33\tN M forged x");
     for (size_t i = 2; i < 5; ++i) EXPECT_EQ(Cells(lines[i]).size(), 5u) << lines[i];

@@ -1,18 +1,14 @@
 // A stop signal while the main window holds a direct line: every loop returns and the
 // window closes the ordinary way, which leaves the line open to others (exclusive mode
 // cleared, lock released).
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "core/support/LineState.h"
 #include "link/Comportfunctions.h"
 #include "shell/Main.h"
 #include "shell/StopSignals.h"
@@ -23,19 +19,6 @@ using namespace zul;
 namespace {
 
 constexpr int kPort = 100;
-
-// 1 when the device is in exclusive mode (root opens it all the same and asks),
-// 0 when it is not and nobody holds its lock, -1 otherwise.
-int ExclusiveMode(const std::string& device) {
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return errno == EBUSY ? 1 : -1;
-    int exclusive = -1;
-    const bool asked = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    if (!asked) return -1;
-    return exclusive ? 1 : locked ? -1 : 0;
-}
 
 }  // namespace
 
@@ -63,7 +46,7 @@ private slots:
         box.baudRate = 38400;
         box.openPerExchange = 0;
         QVERIFY(box.OpenPort());
-        QCOMPARE(ExclusiveMode(device), 1);
+        QCOMPARE(test::ExclusiveMode(device), 1);
         // The engine's part (the exchange under way ends, no other begins) has its own
         // test; here the window's: every loop returns and the ordinary closing runs.
         QTimer::singleShot(0, &window, [signal] { ::raise(signal); });
@@ -72,7 +55,7 @@ private slots:
         QCOMPARE(RunMainWindow(window), 128 + signal);
         QVERIFY(!window.isVisible());
         QVERIFY(!window.qrtbox());  // the closing steps ran
-        QCOMPARE(ExclusiveMode(device), 0);
+        QCOMPARE(test::ExclusiveMode(device), 0);
         SetPortDevicePath(kPort, "");
     }
 };

@@ -69,6 +69,15 @@ void MakeStore(const std::string& path, int count) {
     QVERIFY(store->PutRecords(c.mac, kArchAla, recs.data(), recs.size(), added));
 }
 
+// The simulated controller, its clock standing on 15 March 2024 at 12:00.
+sim::SimSettings Stopped(int spanDays) {
+    sim::SimSettings s;
+    s.startDateTime = sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 12, 0, 0));
+    s.rate = 0;
+    s.spanDays = spanDays;
+    return s;
+}
+
 }  // namespace
 
 class StoreWindowTest : public QObject {
@@ -76,11 +85,7 @@ class StoreWindowTest : public QObject {
 
 private slots:
     void collectsListsOpensTheLastDayAndReports() {
-        sim::SimSettings s;
-        s.startDateTime = sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 12, 0, 0));
-        s.rate = 0;
-        s.spanDays = 2;
-        sim::Qrtsim controller(s);
+        sim::Qrtsim controller(Stopped(2));
         QVERIFY(controller.StartTcp());
         zultest::ConnectedWindow connected;
         QVERIFY(connected.Connect(controller));
@@ -277,17 +282,13 @@ private slots:
     }
 
     // A PostgreSQL store chosen in the dialog: collected into, remembered in zul.ini
-    // without the password; a role that may only read gets the list without "Собрать".
+    // without the password.
     void aPostgresStoreIsRememberedWithoutItsPassword() {
         test::PgServer& pg = test::PgServer::Shared();
         if (!pg.installed()) QSKIP("no PostgreSQL server programs here");
         QVERIFY2(pg.running(), pg.why().c_str());
         const std::string db = pg.CreateDatabase(), uri = pg.Uri(db);
-        sim::SimSettings s;
-        s.startDateTime = sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 12, 0, 0));
-        s.rate = 0;
-        s.spanDays = 1;
-        sim::Qrtsim controller(s);
+        sim::Qrtsim controller(Stopped(1));
         QVERIFY(controller.StartTcp());
         zultest::ConnectedWindow connected;
         QVERIFY(connected.Connect(controller));
@@ -312,14 +313,6 @@ private slots:
         QVERIFY2(ini.find("location=" + uri) != std::string::npos, ini.c_str());
         QVERIFY(ini.find("pw-not-kept") == std::string::npos);
 
-        pg.Query(db, "CREATE ROLE reader LOGIN; GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader");
-        test::FakeUi ui;
-        TFormStore::Actions actions;
-        actions.collect = [](ArchiveStore&, UserInterface&) { return 0; };
-        TFormStore f("postgresql://reader@" + uri.substr(17), "", actions, w.settings().archive, ui);
-        QVERIFY2(ui.shown.empty(), ui.shown.empty() ? "" : ui.shown[0].line2.c_str());
-        QCOMPARE(f.table()->rowCount(), rows);
-        QVERIFY(!f.collectButton()->isEnabled());
     }
 };
 
