@@ -67,8 +67,12 @@ sleep 1  # the start sequence's last reads
 # The task bar finds the program's desktop entry by the window's class, and shows its icon.
 wmclass=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../packaging/zul-qrt510.desktop")
 [[ -n $wmclass ]] || fail "the desktop entry has no StartupWMClass"
-xprop -id "$main" WM_CLASS | grep -q "\"$wmclass\"" || fail "window class $(xprop -id "$main" WM_CLASS), desktop entry $wmclass"
-xprop -id "$main" _NET_WM_ICON | grep -q "Icon (" || fail "the main window has no icon"
+# Each property is taken whole before it is searched: grep -q stops reading at its match,
+# and under pipefail the writer's broken pipe would fail the line.
+class=$(xprop -id "$main" WM_CLASS)
+[[ $class == *"\"$wmclass\""* ]] || fail "window class $class, desktop entry $wmclass"
+icon=$(xprop -id "$main" _NET_WM_ICON)
+[[ $icon == *"Icon ("* ]] || fail "the main window has no icon"
 # With no window manager nothing gives the main window the keyboard back: as a click would.
 xdotool windowfocus --sync "$main"
 

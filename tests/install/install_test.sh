@@ -91,7 +91,8 @@ for f in ./usr/bin/zulqrt ./usr/bin/zul ./usr/bin/qrtsim ./usr/share/application
          ./usr/lib/systemd/user/zul-collect.timer ./usr/lib/udev/rules.d/70-zul-qrt510-serial.rules; do
   grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
 done
-grep "^ Maintainer:" <<<"$info" | grep -qv "@localhost" || fail "maintainer: $(grep Maintainer: <<<"$info")"
+maintainer=$(grep "^ Maintainer:" <<<"$info" || true)
+[[ -n $maintainer && $maintainer != *"@localhost"* ]] || fail "maintainer: $(grep Maintainer: <<<"$info")"
 # Debian's own check, where it is installed: no error.
 if command -v lintian >/dev/null; then
   report=$(lintian --no-tag-display-limit "$deb" 2>&1) || true
