@@ -75,7 +75,7 @@ int RunEventsCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>
          !ParseMoment(a2, period.endDate, period.endHour, period.endMinute, period.endSecond)))
         return Usage("dates as \"YYYY-MM-DD HH:MM:SS\"");
     if (argumentsOnly) return kOk;
-    const std::string path = out.empty() ? out : WithExtension(out, archive == kEventsIntervention ? ".aud" : ".ala");
+    const std::string path = out.empty() ? out : WithExtension(out, KindInfo(archive == kEventsIntervention ? kArchAud : kArchAla).extension);
     if (!path.empty() && !OutputCanBeMade(path, ui)) return kFail;
 
     // What the window holds before an archive read: identity and the base tables.

@@ -54,20 +54,26 @@ const char* const kStoreHelp =
     "Usage: zul store list [--store STORE]\n"
     "       zul store check [--store STORE]\n"
     "       zul store export MAC KIND --period START END -o FILE [--store STORE]\n"
+    "       zul store export MAC KIND --period START END --csv -o FILE.csv [--store STORE]\n"
     "       zul store collections [MAC] [--store STORE]\n"
+    "       zul store zone MAC +HH:MM [--store STORE]\n"
     "list: one line per controller and kind held, MAC<TAB>KIND<TAB>HELD<TAB>FIRST<TAB>LAST<TAB>GAPS.\n"
     "check: the lines of \"zul check\" for everything held of each controller and kind, each\n"
     "block after a line MAC<TAB>KIND; exit 1 when something is missing or has a bad check.\n"
     "export: the program's own file of KIND for the period (both ends included, moments\n"
     "\"YYYY-MM-DD HH:MM:SS\"; hours \"YYYY-MM-DD HH\" and days \"YYYY-MM-DD\" also for\n"
     "hour, day, whour and wday), the records byte for byte as a read of that period\n"
-    "writes them; the kind's extension is added to a name without one.\n"
+    "writes them; the kind's extension is added to a name without one. With --csv: the\n"
+    "rows of the store's SQL view of the kind (zul_value, zul_diagnostic, zul_intervention)\n"
+    "for the period, a heading row first (RFC 4180, UTF-8).\n"
     "collections: one line per collection, newest first, STARTED<TAB>MAC<TAB>SUBSCRIBER<TAB>\n"
     "LINK<TAB>CLOCK<TAB>ADDED<TAB>RESULT (ok, or failed<TAB>MESSAGE); STARTED the computer's\n"
     "local time, CLOCK the controller's, both \"YYYY-MM-DD HH:MM:SS\".\n"
     "Records of one moment (the autumn hour repeated, a clock set back) are all kept and\n"
     "exported in the order the controller wrote them.\n"
-    "All four only read the store (nothing is written, no schema is made): a file\n"
+    "zone: the controller's standard offset from UTC (summer time left out), from which\n"
+    "the SQL views reckon the true instant `at` of its records; at first the computer's.\n"
+    "All but zone only read the store (nothing is written, no schema is made): a file\n"
     "without write permission or a PostgreSQL role granted SELECT only will do.\n";
 
 std::string ProgramFolderOfRun() { return ChooseProgramFolder(ProgramFolderSourcesFromEnvironment("")); }
@@ -117,17 +123,89 @@ bool ParseEnd(const std::string& text, ArchiveKind kind, PackedDateTime& out) {
     return true;
 }
 
-int Export(const std::vector<std::string>& args, const std::string& location) {
+// One CSV field (RFC 4180): quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::optional<std::string>& v) {
+    if (!v) return {};
+    if (v->find_first_of(",\"\r\n") == std::string::npos) return *v;
+    std::string out = "\"";
+    for (char c : *v) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The view of a kind's rows in SQL.
+const char* ViewOfKind(ArchiveKind kind) {
+    switch (kind) {
+    case kArchAla: return "zul_diagnostic";
+    case kArchAud: return "zul_intervention";
+    case kArchClb: return nullptr;
+    default: return "zul_value";
+    }
+}
+
+int ExportCsv(const std::string& mac, ArchiveKind kind, const PackedDateTime& start, const PackedDateTime& end,
+              const std::string& file, const std::string& location) {
+    // Opened to write where it may be: a store of an earlier version is upgraded and gains its views.
+    std::string why;
+    bool readOnly = false;
+    const std::string where = location.empty() ? DefaultStorePath(ProgramFolderOfRun()) : location;
+    auto store = OpenArchiveStoreToUse(where, why, readOnly);
+    if (!store) {
+        std::fprintf(stderr, "%s %s\n", "Ошибка открытия хранилища архивов", StoreProblemLine(where, why).c_str());
+        return kFail;
+    }
+    const char* view = ViewOfKind(kind);
+    std::vector<std::string> heading;
+    std::vector<ArchiveStore::ViewRow> rows;
+    const std::string kindName = view == std::string("zul_value") ? KindInfo(kind).name : "";
+    if (!store->HasViews()) {
+        std::fprintf(stderr, "%s %s\n", "Ошибка чтения хранилища архивов",
+                     StoreProblemLine(store->location(), "хранилище прежней версии, обновить его может только владелец")
+                         .c_str());
+        return kFail;
+    }
+    if (!store->ViewRows(view, mac, kindName, StoreKeyText(kArchMch, SecondsOfPacked(start.data())),
+                         StoreKeyText(kArchMch, SecondsOfPacked(end.data())), heading, rows)) {
+        StoreReadFailed(*store);
+        return kFail;
+    }
+    if (rows.empty()) {
+        std::fprintf(stderr, "Нет данных за указанный период\n");
+        return kFail;
+    }
+    std::string text;
+    for (size_t i = 0; i < heading.size(); ++i) text += (i ? "," : "") + CsvField(heading[i]);
+    text += "\r\n";
+    for (const ArchiveStore::ViewRow& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) text += (i ? "," : "") + CsvField(row[i]);
+        text += "\r\n";
+    }
+    errno = 0;
+    if (!WriteFileAtomically(file, text)) {
+        std::fprintf(stderr, "Ошибка открытия файла %s\n", WriteFailureLine(file, errno).c_str());
+        return kFail;
+    }
+    return kOk;
+}
+
+int Export(const std::vector<std::string>& all, const std::string& location) {
     auto usage = [](const std::string& what) { return CommandUsage("store", kStoreHelp, what); };
+    std::vector<std::string> args;
+    bool csv = false;
+    for (const std::string& a : all) {
+        if (a == "--csv") csv = true;
+        else args.push_back(a);
+    }
     if (args.size() != 8 || args[3] != "--period" || args[6] != "-o")
-        return usage("export MAC KIND --period START END -o FILE expected");
+        return usage("export MAC KIND --period START END [--csv] -o FILE expected");
     const std::string& mac = args[1];
     ArchiveKind kind;
     if (!ArchiveKindByName(args[2], kind)) return usage("unknown kind " + args[2]);
+    if (csv && !ViewOfKind(kind)) return usage("calibration records have no SQL view: no --csv for clb");
     PackedDateTime start{}, end{};
     if (!ParseEnd(args[4], kind, start) || !ParseEnd(args[5], kind, end))
         return usage("dates as \"YYYY-MM-DD HH:MM:SS\"");
     if (SecondsOfPacked(end.data()) < SecondsOfPacked(start.data())) return usage("the period ends before it starts");
+    if (csv) return ExportCsv(mac, kind, start, end, args[7], location);
     auto store = OpenStore(location, StoreAccess::kRead);
     if (!store) return kFail;
     StoredPeriod p;
@@ -143,6 +221,22 @@ int Export(const std::vector<std::string>& args, const std::string& location) {
     errno = 0;
     if (!WriteFileAtomically(file, StoredPeriodFileBytes(p))) {
         std::fprintf(stderr, "Ошибка открытия файла %s\n", WriteFailureLine(file, errno).c_str());
+        return kFail;
+    }
+    return kOk;
+}
+
+// zone: the controller's standard offset, kept for the views.
+int SetZone(const std::vector<std::string>& args, const std::string& location) {
+    int64_t seconds = 0;
+    if (args.size() != 3) return CommandUsage("store", kStoreHelp, "zone MAC +HH:MM expected");
+    if (!ZoneSecondsOf(args[2], seconds)) return CommandUsage("store", kStoreHelp, "the zone as +HH:MM or -HH:MM");
+    auto store = OpenStore(location, StoreAccess::kWrite);
+    if (!store) return kFail;
+    StoreController c;
+    if (!store->FindController(args[1], c) || !store->SetZone(args[1], seconds)) {
+        std::fprintf(stderr, "%s %s\n", "Ошибка записи в хранилище архивов",
+                     StoreProblemLine(store->location(), store->errorText()).c_str());
         return kFail;
     }
     return kOk;
@@ -216,7 +310,7 @@ int RunStoreCommand(const std::vector<std::string>& all) {
         if (all[i] == "--store" && i + 1 < all.size()) location = all[++i];
         else args.push_back(all[i]);
     }
-    if (args.empty()) return usage("list, check, export or collections expected");
+    if (args.empty()) return usage("list, check, export, collections or zone expected");
     if (args[0] == "list" || args[0] == "check") {
         if (args.size() != 1) return usage("unexpected argument " + args[1]);
         return ListOrCheck(args[0] == "check", location);
@@ -226,7 +320,8 @@ int RunStoreCommand(const std::vector<std::string>& all) {
         if (args.size() > 2) return usage("unexpected argument " + args[2]);
         return ListCollections(args, location);
     }
-    return usage("list, check, export or collections expected");
+    if (args[0] == "zone") return SetZone(args, location);
+    return usage("list, check, export, collections or zone expected");
 }
 
 bool ParseCollectArgs(const std::vector<std::string>& args, CollectRequest& out, std::string& why) {

@@ -45,8 +45,9 @@ QString TFormAla::Cell(int row, int column) const {
 }
 
 void TFormAla::Save() {
-    SaveToFile({folder_, QStringLiteral("DataFiles (*.ala)|*.ala"),
-                QString::fromStdString(DiagnosticPresetName(folder_.toStdString(), view_)), QStringLiteral(".ala"),
+    SaveToFile({folder_, QString::fromStdString(ArchiveFileFilter(kArchAla)),
+                QString::fromStdString(DiagnosticPresetName(folder_.toStdString(), view_)),
+                QString::fromLatin1(KindInfo(kArchAla).extension),
                 [this] { return DiagnosticFileBytes(view_); }});
 }
 
@@ -56,7 +57,7 @@ void TFormAla::Print() {
 }
 
 void OpenDiagnosticFile(const TableImage& image, const QString& alaFolder, QWidget* parent) {
-    const QString path = ChooseArchiveFile(parent, alaFolder, QStringLiteral("DataFiles(*.ala)|*.ala"));
+    const QString path = ChooseArchiveFile(parent, alaFolder, QString::fromStdString(ArchiveFileFilter(kArchAla, false)));
     if (!path.isEmpty()) ShowDiagnosticFile(path, image, alaFolder, parent);
 }
 

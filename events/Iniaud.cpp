@@ -35,8 +35,9 @@ TFormAud::TFormAud(InterventionView view, QString audFolder, QWidget* parent)
 }
 
 void TFormAud::Save() {
-    SaveToFile({folder_, QStringLiteral("DataFiles (*.aud)|*.aud"),
-                QString::fromStdString(InterventionPresetName(folder_.toStdString(), view_)), QStringLiteral(".aud"),
+    SaveToFile({folder_, QString::fromStdString(ArchiveFileFilter(kArchAud)),
+                QString::fromStdString(InterventionPresetName(folder_.toStdString(), view_)),
+                QString::fromLatin1(KindInfo(kArchAud).extension),
                 [this] { return InterventionFileBytes(view_); }});
 }
 
@@ -47,7 +48,7 @@ void TFormAud::Print() {
 }
 
 void OpenInterventionFile(const TableImage& image, const QString& audFolder, QWidget* parent) {
-    const QString path = ChooseArchiveFile(parent, audFolder, QStringLiteral("DataFiles(*.aud)|*.aud"));
+    const QString path = ChooseArchiveFile(parent, audFolder, QString::fromStdString(ArchiveFileFilter(kArchAud, false)));
     if (!path.isEmpty()) ShowInterventionFile(image, path, audFolder, parent);
 }
 

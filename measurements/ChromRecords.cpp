@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "link/Qrtbox.h"
+#include "measurements/ArchiveRecord.h"
 #include "measurements/ChromFetch.h"
 #include "shell/Suplfunc.h"
 #include "tables/Stringi.h"
@@ -13,12 +13,6 @@
 namespace zul {
 
 namespace {
-
-// Header offsets used here.
-
-constexpr uint8_t kStatusOff = 0x02;         // the controller was switched off
-constexpr uint8_t kStatusNoChrom = 0x20;     // no link with the chromatograph
-constexpr uint8_t kStatusCalibrating = 0x80; // measurement taken during a calibration
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -28,16 +22,6 @@ std::string Printf(const char* format, ...) {
     const int n = std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
     return std::string(buf, n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof buf - 1));
-}
-
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-float FloatFromBits(uint32_t bits) {
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
 }
 
 // "dd.mm.yy hh:mm:ss" of a 6-byte date-time.
@@ -131,50 +115,47 @@ std::string ChromTable::HeadingCell(int row, int column) const {
     return CentreInTen(unit < 12 ? kUnits2[unit] : "");
 }
 
-std::string ChromTable::MeasurementCell(const uint8_t* r, bool valid, int column) const {
+std::string ChromTable::MeasurementCell(const uint8_t* bytes, bool valid, int column) const {
     if (!valid) {
         if (column == 2) return "  Данные";
         if (column == 3) return " недостов.";
         return {};
     }
+    const uint8_t* r = bytes;
     if (column == 0) return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     if (column == 1) return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
-    const uint8_t status = r[7];
-    if (status & kStatusOff) return " 0";
-    if (status & kStatusNoChrom) return " ";
+    const ArchiveRecord rec = ReadArchiveRecord(kind_, bytes);
+    if (rec.Off()) return " 0";
+    if (rec.NoLink()) return " ";
     const int p = column - 2;
-    const uint8_t* v = r + 12 + 4 * p;
-    if (IsNanOrInf(v)) return "  NAN";
-    const uint32_t bits = U32(v);
-    char mark = (status & kStatusCalibrating) ? '"' : ' ';
-    if (bits & 2) mark = '#';
-    else if (bits & 1) mark = '*';
-    return " " + FormatFixed(FloatFromBits(bits & ~3u), Decimals(p)) + " " + mark;
+    const RecordValue v = rec.Value(p);
+    if (!v.present) return "  NAN";
+    const char mark = v.alarm ? '#' : v.warn ? '*' : rec.Calibrating() ? '"' : ' ';
+    return " " + FormatFixed(v.value, Decimals(p)) + " " + mark;
 }
 
-std::string ChromTable::AverageCell(const uint8_t* r, bool valid, int column) const {
+std::string ChromTable::AverageCell(const uint8_t* bytes, bool valid, int column) const {
     if (!valid) {
         if (column == 1) return "     Данные";
         if (column == 2) return "недостов.";
         return {};
     }
+    const uint8_t* r = bytes;
+    const ArchiveRecord rec = ReadArchiveRecord(kind_, bytes);
     switch (column) {
     case 0: return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     case 1: return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
     case 2:
-        if (kind_ == kChromDaily)
-            return (r[6] & 0x80) ? Printf(" %02d:%02d:%02d", r[6] & 0x7F, r[7], r[8])
-                                 : Printf(" %02d:%02d:%02d*", r[6], r[7], r[8]);
-        return Printf(" %02d:%02d:%02d", r[6], r[7], r[8]);
-    case 3: return Printf(" %d", int(r[10] | r[11] << 8));
+        return Printf(" %02d:%02d:%02d%s", rec.endHour, rec.endMinute, rec.endSecond,
+                      kind_ == kChromDaily && !rec.endMark ? "*" : "");
+    case 3: return Printf(" %d", int(rec.count));
     default: break;
     }
-    const uint8_t status = r[9];
-    if (status & (kStatusOff | kStatusNoChrom)) return " 0";
-    const uint8_t* v = r + 12 + 4 * (column - 4);
-    if (IsNanOrInf(v)) return "  NAN";
-    const char mark = status ? '"' : ' ';
-    return " " + FormatFixed(FloatFromBits(U32(v)), Decimals(column - 4)) + " " + mark;
+    if (rec.Off() || rec.NoLink()) return " 0";
+    const RecordValue v = rec.Value(column - 4);
+    if (!v.present) return "  NAN";
+    const char mark = rec.status ? '"' : ' ';
+    return " " + FormatFixed(v.value, Decimals(column - 4)) + " " + mark;
 }
 
 std::string ChromTable::CalibrationCell(const uint8_t* r, bool valid, int column) const {
@@ -183,11 +164,12 @@ std::string ChromTable::CalibrationCell(const uint8_t* r, bool valid, int column
         if (column == 1) return "недостов.";
         return {};
     }
+    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
     switch (column) {
     case 0: return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     case 1: return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
-    case 2: return (r[6] & 1) ? "   Неудачная" : "   Норма";
-    default: return Printf("%02X %02X", r[7], r[6]);
+    case 2: return rec.failed ? "   Неудачная" : "   Норма";
+    default: return Printf("%02X %02X", rec.statusHigh, rec.status);
     }
 }
 
@@ -197,16 +179,14 @@ void ChromTable::Scan() {
     if (kind_ == kChromCalibration) return;
     double sum[kMaxHeaderParameters] = {};
     size_t valid[kMaxHeaderParameters] = {};
-    const int statusAt = kind_ == kChromMeasurement ? 7 : 9;
-    const uint32_t flagMask = kind_ == kChromMeasurement ? ~3u : ~0u;
     for (size_t i = 0; i < count_; ++i) {
-        const uint8_t* r = Record(i);
         if (!valid_[i]) continue;
-        if (r[statusAt] & (kStatusOff | kStatusNoChrom)) continue;
+        const ArchiveRecord rec = ReadArchiveRecord(kind_, Record(i));
+        if (rec.Off() || rec.NoLink()) continue;
         for (int p = 0; p < params_; ++p) {
-            const uint8_t* v = r + 12 + 4 * p;
-            if (IsNanOrInf(v)) continue;
-            sum[p] += double(FloatFromBits(U32(v) & flagMask));
+            const RecordValue v = rec.Value(p);
+            if (!v.present) continue;
+            sum[p] += double(v.value);
             ++valid[p];
         }
     }
@@ -232,8 +212,7 @@ std::string ChromTable::StatusCaption(size_t i) const {
 }
 
 const char* ChromFileExtension(ChromTableKind kind) {
-    static const char* const kExt[7] = {".mch", ".hch", ".dch", ".clb", ".mwm", ".hwm", ".dwm"};
-    return kind < 7 ? kExt[kind] : "";
+    return kind <= kMoistDaily ? KindInfo(ChromArchiveKind(kind)).extension : "";
 }
 
 std::string ChromFileName(ChromTableKind kind, uint8_t address, const uint8_t* first) {

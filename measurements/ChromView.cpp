@@ -30,10 +30,7 @@ namespace {
 constexpr int kDateWidth = 70;
 constexpr int kValueWidth = 78;
 
-QString FileFilter(ChromTableKind kind) {
-    const QString ext = QString::fromLatin1(ChromFileExtension(kind) + 1);
-    return QStringLiteral("DataFiles (*.%1)|*.%1").arg(ext);
-}
+QString FileFilter(ChromTableKind kind) { return QString::fromStdString(ArchiveFileFilter(ChromArchiveKind(kind))); }
 
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 

@@ -1,18 +1,11 @@
 #include "measurements/MoistRecords.h"
 
-#include <cstring>
 
+#include "measurements/ArchiveRecord.h"
 #include "shell/Suplfunc.h"
 #include "tables/Stringi.h"
 
 namespace zul {
-
-namespace {
-
-constexpr uint8_t kStatusOff = 0x02;     // the controller was switched off
-constexpr uint8_t kStatusNoLink = 0x04;  // no link with the moisture meter
-
-}  // namespace
 
 const char* MoistValueHeading(uint8_t meterType, int value, int line) {
     static const char* const kHeadings[kMoistValueCount][4] = {
@@ -25,16 +18,6 @@ const char* MoistValueHeading(uint8_t meterType, int value, int line) {
     if (value < 0 || value >= kMoistValueCount || line < 0 || line > 3) return "";
     if (value == 2 && meterType == 2) return kPressure[line];
     return kHeadings[value][line];
-}
-
-MoistLayout MoistRecordLayout(ChromTableKind kind) {
-    return kind == kMoistMeasurement ? MoistLayout{6, 11} : MoistLayout{9, 10};
-}
-
-float MoistValue(const uint8_t* record, ChromTableKind kind, int i) {
-    float v;
-    std::memcpy(&v, record + MoistRecordLayout(kind).valuesAt + 4 * i, 4);
-    return v;
 }
 
 MoistTable::MoistTable(ChromTableKind kind, const ArchiveFileHeader& header, const uint8_t* records, size_t count)
@@ -95,26 +78,23 @@ std::string MoistTable::Cell(int row, int column) const {
 }
 
 std::string MoistTable::MeasurementCell(const uint8_t* r, int column) const {
-    const uint8_t status = r[6];
-    if (column == 2) return status == 0 ? "  Норма" : Sprintf("  0x%02X", status);
-    if (status & kStatusOff) return column == 3 ? "" : "  Выкл.";
-    if (status & kStatusNoLink) return column == 3 ? " Нет связи" : "       0";
-    if (column == 3) return r[9] == 0 && r[10] == 0 ? "  Норма" : Sprintf("  0x%02X%02X", r[10], r[9]);
-    return "  " + FormatMoistureValue(MoistValue(r, kind_, column - 4));
+    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
+    if (column == 2) return rec.status == 0 ? "  Норма" : Sprintf("  0x%02X", rec.status);
+    if (rec.Off()) return column == 3 ? "" : "  Выкл.";
+    if (rec.NoLink()) return column == 3 ? " Нет связи" : "       0";
+    if (column == 3) return rec.meterStatus == 0 ? "  Норма" : Sprintf("  0x%04X", rec.meterStatus);
+    return "  " + FormatMoistureValue(rec.Value(column - 4).value);
 }
 
 std::string MoistTable::AverageCell(const uint8_t* r, int column) const {
-    const uint8_t status = r[9];
-    if (column == 2) {
-        if (kind_ == kMoistDaily)
-            return (r[6] & 0x80) ? Sprintf("   %02d:%02d:%02d", r[6] & 0x7F, r[7], r[8])
-                                 : Sprintf("   %02d:%02d:%02d*", r[6], r[7], r[8]);
-        return Sprintf("   %02d:%02d:%02d", r[6], r[7], r[8]);
-    }
-    if (column == 3) return status == 0 ? "  Норма" : Sprintf("  0x%02X", status);
-    if (status & kStatusOff) return "  Выкл.";
-    if (status & kStatusNoLink) return "       0";
-    return "  " + FormatMoistureValue(MoistValue(r, kind_, column - 4));
+    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
+    if (column == 2)
+        return Sprintf("   %02d:%02d:%02d%s", rec.endHour, rec.endMinute, rec.endSecond,
+                       kind_ == kMoistDaily && !rec.endMark ? "*" : "");
+    if (column == 3) return rec.status == 0 ? "  Норма" : Sprintf("  0x%02X", rec.status);
+    if (rec.Off()) return "  Выкл.";
+    if (rec.NoLink()) return "       0";
+    return "  " + FormatMoistureValue(rec.Value(column - 4).value);
 }
 
 }  // namespace zul

@@ -1,12 +1,7 @@
 // The moisture meter's archive records and the tables its viewers, its print and
 // `zul show` build from them: one text per grid cell, computed on demand.
 //
-//  MoistMeasurementRecord (29 bytes): date-time 0..5, status byte 6 (bit 1 the
-//    controller was off, bit 2 no link with the meter), status word 9 (low) and
-//    10 (high), 4 values at 11 + 4*i, check bytes 27..28.
-//  MoistAverageRecord (28 bytes, hourly and daily): start 0..5, end hour 6 (daily:
-//    bit 7 a flag), end minute 7, end second 8, status byte 9, 4 averages at
-//    10 + 4*i, check bytes 26..27.
+// The records' layouts are measurements/ArchiveRecord.h's.
 //
 //   MoistTable t(kMoistHourly, header, records.data(), header.RecordCount());
 //   t.Caption();  t.Heading(4);  t.Cell(0, 4);   // "  -15.23"
@@ -27,16 +22,6 @@ constexpr int kMoistColumns = 8;
 // Line 0..3 of the heading of value i (0..3) for the moisture-meter type of
 // header byte 47; only type 2 changes a heading (value 2 reads "Давление").
 const char* MoistValueHeading(uint8_t meterType, int value, int line);
-
-// Where the parts of a record lie.
-struct MoistLayout {
-    int statusAt;  // status byte
-    int valuesAt;  // value 0
-};
-MoistLayout MoistRecordLayout(ChromTableKind kind);
-
-// Value i of a record (the four bytes as stored).
-float MoistValue(const uint8_t* record, ChromTableKind kind, int i);
 
 class MoistTable {
 public:

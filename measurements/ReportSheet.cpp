@@ -1,7 +1,7 @@
 #include "measurements/ReportSheet.h"
 
-#include <cstring>
 
+#include "measurements/ArchiveRecord.h"
 #include "measurements/ChromRecords.h"
 #include "shell/Suplfunc.h"
 #include "tables/Stringi.h"
@@ -16,17 +16,10 @@ constexpr int kColumnMap[] = {8, 10, 1, 2, 3, 4, 5, 6, 0, kSkip, 7, 9, 12, 18, 1
 constexpr int kFirstColumn = 2;
 constexpr int kMoistColumn = 24;
 constexpr int kHeadingRow = 6;
-constexpr uint8_t kStatusOff = 0x02, kStatusNoChrom = 0x20, kStatusNoMoist = 0x04;
 constexpr const char* kEmpty = "--";
 constexpr const char* kNan = " NAN";
 
 bool ThreeColumns(int p) { return p == 18 || p == 11 || p == 13; }
-
-float Value(const uint8_t* record, int at) {
-    float v;
-    std::memcpy(&v, record + at, 4);
-    return v;
-}
 
 class Cells {
 public:
@@ -43,10 +36,11 @@ private:
     ReportSheet& s_;
 };
 
-void ChromRow(Cells& out, int row, const uint8_t* r, const ParameterUnits& units) {
-    const uint8_t* values = r + 12;
-    const bool empty = (r[9] & (kStatusOff | kStatusNoChrom)) || IsNanOrInf(values + 4 * 8) ||
-                       Value(values, 4 * 8) < 0.001f;
+// One hourly or daily record of the chromatograph across the report's columns.
+void ChromRow(Cells& out, int row, const uint8_t* bytes, ChromTableKind kind, const ParameterUnits& units) {
+    const ArchiveRecord r = ReadArchiveRecord(kind, bytes);
+    const RecordValue probe = r.Value(8);
+    const bool empty = r.Off() || r.NoLink() || !probe.present || probe.value < 0.001f;
     int column = kFirstColumn;
     for (int p : kColumnMap) {
         if (p == kSkip) {
@@ -54,28 +48,29 @@ void ChromRow(Cells& out, int row, const uint8_t* r, const ParameterUnits& units
             continue;
         }
         const int width = ThreeColumns(p) ? 3 : 1;
-        const uint8_t* v = values + 4 * p;
-        if (empty || IsNanOrInf(v)) {
+        const RecordValue v = r.Value(p);
+        if (empty || !v.present) {
             for (int k = 0; k < width; ++k) out.Text(row, column + k, empty ? kEmpty : kNan);
         } else if (width == 1) {
-            out.Number(row, column, Value(v, 0));
+            out.Number(row, column, v.value);
         } else {
-            out.Heat(row, column, Value(v, 0), units[size_t(p)]);
+            out.Heat(row, column, v.value, units[size_t(p)]);
         }
         column += width;
     }
 }
 
-void MoistRow(Cells& out, int row, const uint8_t* r) {
-    if (r[9] & (kStatusOff | kStatusNoMoist)) {
+// One hourly or daily record of the moisture meter in its four columns.
+void MoistRow(Cells& out, int row, const uint8_t* bytes, ChromTableKind kind) {
+    const ArchiveRecord r = ReadArchiveRecord(kind, bytes);
+    if (r.Off() || r.NoLink()) {
         for (int k = 0; k < 4; ++k) out.Text(row, kMoistColumn + k, kEmpty);
         return;
     }
-    const uint8_t* v = r + 10;
-    out.Number(row, kMoistColumn, Value(v, 0));
-    out.Number(row, kMoistColumn + 1, Value(v, 12));
-    out.Number(row, kMoistColumn + 2, Value(v, 4));
-    out.Number(row, kMoistColumn + 3, float((long double)Value(v, 8) * 1.019716213L));
+    out.Number(row, kMoistColumn, r.Value(0).value);
+    out.Number(row, kMoistColumn + 1, r.Value(3).value);
+    out.Number(row, kMoistColumn + 2, r.Value(1).value);
+    out.Number(row, kMoistColumn + 3, float((long double)r.Value(2).value * 1.019716213L));
 }
 
 void Titles(ReportSheet& s, const std::string& object, std::string period) {
@@ -124,10 +119,11 @@ void MonthAverages(const std::vector<uint8_t>& days, float& average11, float& av
     double sum11 = 0, sum18 = 0;
     int n11 = 0, n18 = 0;
     for (size_t at = 0; at + kChromRecordSize <= days.size(); at += kChromRecordSize) {
-        const uint8_t* values = days.data() + at + 12;
-        if (IsNanOrInf(values + 8) || Value(values, 8) < 0.001f) continue;  // parameter 2
-        if (!IsNanOrInf(values + 44)) sum11 += Value(values, 44), ++n11;
-        if (!IsNanOrInf(values + 72)) sum18 += Value(values, 72), ++n18;
+        const ArchiveRecord r = ReadArchiveRecord(kChromDaily, days.data() + at);
+        const RecordValue v2 = r.Value(2), v11 = r.Value(11), v18 = r.Value(18);
+        if (!v2.present || v2.value < 0.001f) continue;
+        if (v11.present) sum11 += v11.value, ++n11;
+        if (v18.present) sum18 += v18.value, ++n18;
     }
     average11 = n11 ? float(sum11 / n11) : 0.0f;
     average18 = n18 ? float(sum18 / n18) : 0.0f;
@@ -158,12 +154,12 @@ ReportSheet DayReportCells(const DayReportData& d, const ParameterUnits& units, 
         const uint8_t* r = d.chromHours.data() + j * kChromRecordSize;
         const int row = 10 + int(j);
         out.Text(row, 1, Sprintf("%02d.%02d.%02d  %02d:00", r[2], r[1], r[0], r[3]));
-        ChromRow(out, row, r, units);
+        ChromRow(out, row, r, kChromHourly, units);
         if (d.moisture && (j + 1) * kMoistAverageSize <= d.moistHours.size())
-            MoistRow(out, row, d.moistHours.data() + j * kMoistAverageSize);
+            MoistRow(out, row, d.moistHours.data() + j * kMoistAverageSize, kMoistHourly);
     }
-    if (d.chromDay.size() >= size_t(kChromRecordSize)) ChromRow(out, 34, d.chromDay.data(), units);
-    if (d.moisture && d.moistDay.size() >= size_t(kMoistAverageSize)) MoistRow(out, 34, d.moistDay.data());
+    if (d.chromDay.size() >= size_t(kChromRecordSize)) ChromRow(out, 34, d.chromDay.data(), kChromDaily, units);
+    if (d.moisture && d.moistDay.size() >= size_t(kMoistAverageSize)) MoistRow(out, 34, d.moistDay.data(), kMoistDaily);
     return s;
 }
 
@@ -182,9 +178,9 @@ ReportSheet MonthReportCells(const MonthReportData& d, const ParameterUnits& uni
     const int firstRow = days ? 9 + d.chromDays[2] : 10;
     for (size_t j = 0; j < days; ++j) {
         const int row = firstRow + int(j);
-        ChromRow(out, row, d.chromDays.data() + j * kChromRecordSize, units);
+        ChromRow(out, row, d.chromDays.data() + j * kChromRecordSize, kChromDaily, units);
         if (d.moisture && (j + 1) * kMoistAverageSize <= d.moistDays.size())
-            MoistRow(out, row, d.moistDays.data() + j * kMoistAverageSize);
+            MoistRow(out, row, d.moistDays.data() + j * kMoistAverageSize, kMoistDaily);
     }
     out.Heat(41, 15, d.average18, units[18]);
     out.Heat(41, 18, d.average11, units[11]);

@@ -1,8 +1,8 @@
 #include "measurements/Trend.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "measurements/ArchiveRecord.h"
 #include "measurements/Completeness.h"
 #include "measurements/MoistRecords.h"
 #include "shell/Suplfunc.h"
@@ -12,7 +12,6 @@ namespace zul {
 
 namespace {
 
-constexpr uint8_t kStatusOff = 0x02, kMoistNoLink = 0x04, kChromNoLink = 0x20;
 constexpr int kMoistDecimals = 2;
 
 int64_t Step(ChromTableKind kind) {
@@ -66,12 +65,8 @@ TrendSource TrendSource::Of(const MoistTable& t) {
 std::vector<TrendSeries> BuildTrend(const TrendSource& src, const std::vector<int>& params) {
     std::vector<TrendSeries> out;
     if (src.kind == kChromCalibration || !src.records) return out;
-    const bool moist = IsMoistKind(src.kind);
     const int size = ChromRecordSize(src.kind);
     const bool zones = src.kind == kChromMeasurement;
-    const int statusAt = moist ? MoistRecordLayout(src.kind).statusAt : zones ? 7 : 9;
-    const int valuesAt = moist ? MoistRecordLayout(src.kind).valuesAt : 12;
-    const uint8_t leaveOut = kStatusOff | (moist ? kMoistNoLink : kChromNoLink);
     const int64_t gap = Step(src.kind) * 3 / 2;
     for (int p : params) {
         if (p < 0 || p >= int(src.names.size())) continue;
@@ -81,22 +76,17 @@ std::vector<TrendSeries> BuildTrend(const TrendSource& src, const std::vector<in
         int64_t last = 0;
         bool broken = true;
         for (size_t i = 0; i < src.count; ++i) {
-            const uint8_t* r = src.records + i * size_t(size);
-            const uint8_t* v = r + valuesAt + 4 * p;
-            if (!ChromRecordValid(r, size) || (r[statusAt] & leaveOut) || IsNanOrInf(v) || !IsValidPacked(r)) {
+            const ArchiveRecord r = ReadArchiveRecord(src.kind, src.records + i * size_t(size));
+            const RecordValue v = r.Value(p);
+            if (!r.intact || r.Off() || r.NoLink() || !v.present || !IsValidPacked(r.Moment())) {
                 ++s.leftOut;
                 broken = true;
                 continue;
             }
-            uint32_t bits;
-            std::memcpy(&bits, v, 4);
             TrendPoint point;
-            point.seconds = SecondsOfPacked(r);
-            if (zones) {
-                point.zone = (bits & 2) ? kTrendAlarm : (bits & 1) ? kTrendWarning : kTrendNormal;
-                bits &= ~3u;
-            }
-            std::memcpy(&point.value, &bits, 4);
+            point.seconds = SecondsOfPacked(r.Moment());
+            point.value = v.value;
+            if (zones) point.zone = v.alarm ? kTrendAlarm : v.warn ? kTrendWarning : kTrendNormal;
             if (broken || point.seconds <= last || point.seconds - last > gap) s.runs.emplace_back();
             broken = false;
             last = point.seconds;

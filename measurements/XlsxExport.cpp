@@ -5,11 +5,11 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <charconv>
 #include <cstdio>
 
 #include "editors/EditorRules.h"
 #include "link/IniFile.h"
+#include "measurements/ArchiveRecord.h"
 #include "measurements/ChromRecords.h"
 #include "shell/Suplfunc.h"
 #include "shell/UserInterface.h"
@@ -69,17 +69,22 @@ bool CanCreate(const std::string& path) {
     return true;
 }
 
-}  // namespace
-
-std::string ExportValueText(const std::string& cell, int decimals) {
-    const std::string t = TrimBlanks(cell);
-    // Only a text that begins like a number is one ("NAN" is not).
-    if (t.empty() || !(t[0] == '-' || t[0] == '.' || (t[0] >= '0' && t[0] <= '9'))) return t;
-    double v = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc()) return t;
-    return FormatFixed(v, decimals);
+// The value cell of record i, parameter p, as the workbook holds it: the number
+// from the record with the parameter's decimals (no mark), "NAN", 0 for a record
+// of a switched-off controller (and of an average without link), nothing for a
+// measurement without link; a damaged record's cells as the grid shows them.
+std::string ExportValue(const ChromTable& table, size_t i, int p) {
+    const int column = table.FirstValueColumn() + p;
+    if (!table.RecordValid(i)) return TrimBlanks(table.Cell(table.FixedRows() + int(i), column));
+    const ArchiveRecord r = ReadArchiveRecord(table.kind(), table.Record(i));
+    const int decimals = table.Decimals(p);
+    if (table.kind() == kChromMeasurement && !r.Off() && r.NoLink()) return {};
+    if (r.Off() || r.NoLink()) return FormatFixed(0.0, decimals);
+    const RecordValue v = r.Value(p);
+    return v.present ? FormatFixed(v.value, decimals) : "NAN";
 }
+
+}  // namespace
 
 bool WriteChromWorkbook(const ChromTable& table, const std::string& path, UserInterface* ui) {
     const int w = table.Columns();
@@ -157,8 +162,7 @@ bool WriteChromWorkbook(const ChromTable& table, const std::string& path, UserIn
             const lxw_row_t row = lxw_row_t(3 + i);
             book.Check(worksheet_set_row(s, row, LXW_DEF_ROW_HEIGHT, body));
             for (int c = 0; c < w; ++c) {
-                const std::string cell = table.Cell(2 + i, c);
-                const std::string text = c < v ? TrimBlanks(cell) : ExportValueText(cell, table.Decimals(c - v));
+                const std::string text = c < v ? TrimBlanks(table.Cell(2 + i, c)) : ExportValue(table, size_t(i), c - v);
                 if (!text.empty()) book.Check(worksheet_write_string(s, row, lxw_col_t(c), text.c_str(), body));
             }
             if (ui && (i & 255) == 255) {

@@ -20,8 +20,4 @@ bool WriteChromWorkbook(const ChromTable& table, const std::string& path, UserIn
 // workbook, and the message "Данные сохранены в файле %s" or "Ошибка работы с файлом!".
 bool ExportChromTable(const ChromTable& table, const std::string& path, UserInterface& ui);
 
-// The value a grid cell shows, written again with `decimals` decimals; a text that
-// holds no number comes back trimmed of blanks.
-std::string ExportValueText(const std::string& cell, int decimals);
-
 }  // namespace zul

@@ -118,14 +118,82 @@ std::string StoreMessage(const std::string& text, const std::string& location) {
     return OneLine(s);
 }
 
+bool ArchiveStore::PutController(const StoreController& c) {
+    context_.reset();
+    if (!UpsertController(c)) return false;
+    if (c.image.size() != size_t(TableImage::Size())) return true;
+    TableImage image;
+    std::memcpy(image.Bytes(), c.image.data(), c.image.size());
+    std::vector<StoreParameterSet> held, changed;
+    if (!ParameterSets(c.mac, held)) return false;
+    for (StoreParameterSet& set : ParameterSetsOf(StoreContextOf(image), c.seen)) {
+        const StoreParameterSet* newest = nullptr;
+        for (const StoreParameterSet& h : held)
+            if (h.instrument == set.instrument) newest = &h;
+        if (!newest || !(*newest == set)) changed.push_back(std::move(set));
+    }
+    return changed.empty() || AddParameterSets(c.mac, changed);
+}
+
+const StoreContext* ArchiveStore::Context(const std::string& mac) {
+    if (context_ && contextMac_ == mac) return context_.get();
+    context_.reset();
+    StoreController c;
+    if (!FindController(mac, c)) return nullptr;
+    TableImage image;
+    if (c.image.size() == size_t(TableImage::Size())) std::memcpy(image.Bytes(), c.image.data(), c.image.size());
+    auto ctx = std::make_unique<StoreContext>(StoreContextOf(image));
+    if (!ParameterSets(mac, ctx->sets)) return nullptr;
+    contextMac_ = mac;
+    context_ = std::move(ctx);
+    return context_.get();
+}
+
 bool ArchiveStore::PutRecords(const std::string& mac, ArchiveKind kind, const StoreRecord* records, size_t count,
                               int& added, StoreOrder* order) {
     added = 0;
+    const StoreContext* ctx = Context(mac);
+    if (!ctx) return false;
     std::vector<StoreRecord> put(records, records + count);
+    for (StoreRecord& r : put) r.decoded = DecodeForStore(kind, r, *ctx);
     StoreOrder local;
     if (InsertRecords(mac, kind, put, added, order ? *order : local)) return true;
     added = 0;  // rolled back, whatever the engine had counted before the failure
     return false;
+}
+
+bool ArchiveStore::DecodeEveryRecord() {
+    std::vector<StoreController> all;
+    if (!QueryControllers(nullptr, all)) return false;
+    for (StoreController& c : all) {
+        // Table 1 as last seen, in force from the first record held.
+        int64_t first = INT64_MAX;
+        for (ArchiveKind kind : {kArchMch, kArchHch, kArchDch, kArchMwm, kArchHwm, kArchDwm}) {
+            KindSummary s;
+            if (!Summary(c.mac, kind, s)) return false;
+            if (s.held) first = std::min(first, s.first);
+        }
+        c.seen = first == INT64_MAX ? 0 : first;
+        std::vector<StoreParameterSet> held;
+        if (!ParameterSets(c.mac, held)) return false;
+        if (held.empty() && !PutController(c)) return false;
+        if (!SetZone(c.mac, ComputerZoneSeconds())) return false;
+        context_.reset();
+        const StoreContext* ctx = Context(c.mac);
+        if (!ctx) return false;
+        for (int k = 0; k < kArchiveKindCount; ++k) {
+            const ArchiveKind kind = ArchiveKind(k);
+            std::vector<StoreRecord> records;
+            if (!Records(c.mac, kind, INT64_MIN, INT64_MAX, records)) return false;
+            for (StoreRecord& r : records) {
+                r.decoded = DecodeForStore(kind, r, *ctx);
+                r.decoded.winter = WinterOf(*ctx, r.moment, r.pass);
+            }
+            if (!records.empty() && !WriteDecoded(c.mac, kind, records)) return false;
+        }
+    }
+    context_.reset();
+    return true;
 }
 
 void ArchiveStore::Decide(ArchiveKind kind, std::vector<StoreRecord>& put, std::vector<StoreRecord>& held,
@@ -165,12 +233,14 @@ void ArchiveStore::Decide(ArchiveKind kind, std::vector<StoreRecord>& put, std::
             there.push_back(&r);
         }
         if (!byIndex) o.run = r.seq >> kRunShift;
+        if (context_) r.decoded.winter = WinterOf(*context_, r.moment, r.pass);
     }
 }
 
 std::string ArchiveStore::ForVersion1(const std::string& sql) {
     std::string s = sql;
-    for (auto [from, to] : {std::pair{"ORDER BY seq, pass", "ORDER BY key"}, std::pair{"max(seq)", "max(key)"}})
+    for (auto [from, to] : {std::pair{"ORDER BY seq, pass", "ORDER BY key"}, std::pair{"max(seq)", "max(key)"},
+                            std::pair{"bytes, pass FROM", "bytes, 0 FROM"}})
         for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at))
             s.replace(at, std::strlen(from), to);
     return s;

@@ -27,10 +27,12 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "store/StoreDecoded.h"
 #include "tables/ArchiveHeader.h"
 
 namespace zul {
@@ -43,6 +45,7 @@ struct StoreController {
     uint8_t address = 0;            // the address that answered
     std::string name;               // table 5 field 0, trimmed, UTF-8
     std::vector<uint8_t> image;     // the table image the files' headers are built from
+    int64_t seen = 0;               // when it was seen (seconds): the date of its table 1 in the store
 };
 
 // A record of a moment kind whose check failed and whose moment cannot be its place
@@ -66,6 +69,7 @@ struct StoreRecord {
     bool back = false;              // moment kinds: its moment is before the record the read gave before it
     int pass = 0;                   // set by the store
     int64_t seq = 0;                // set by the store
+    StoreDecoded decoded;           // set by the store: what SQL reads of it
     // What the store does with it (set by PutRecords for the engine).
     enum class Put : uint8_t { kNew, kCopy, kMend, kHeld } put = Put::kNew;
 };
@@ -111,8 +115,12 @@ class ArchiveStore {
 public:
     virtual ~ArchiveStore() = default;
 
-    // Inserts the controller or brings its row up to date (by MAC).
-    virtual bool PutController(const StoreController& controller) = 0;
+    // Inserts the controller or brings its row up to date (by MAC); its parameters
+    // (table 1) are kept from `seen` on when they differ from those held. A new
+    // controller's zone is the computer's standard offset.
+    bool PutController(const StoreController& controller);
+    // The controller's standard offset from UTC (seconds east) the SQL views reckon with.
+    virtual bool SetZone(const std::string& mac, int64_t seconds) = 0;
     bool FindController(const std::string& mac, StoreController& out);
     // Every controller held, by MAC.
     bool Controllers(std::vector<StoreController>& out) { return QueryControllers(nullptr, out); }
@@ -131,7 +139,8 @@ public:
     // `intactUpTo` bounds `last` (moment kinds: the controller's clock).
     virtual bool Summary(const std::string& mac, ArchiveKind kind, KindSummary& out,
                          int64_t intactUpTo = INT64_MAX) = 0;
-    // Records with keys from..to (both included) in the order of writing (seq, pass);
+    // Records with keys from..to (both included) in the order of writing (seq, pass),
+    // with their pass;
     // `byMoment` selects by the records' moments instead (the event archives' periods).
     virtual bool Records(const std::string& mac, ArchiveKind kind, int64_t from, int64_t to,
                          std::vector<StoreRecord>& out, bool byMoment = false) = 0;
@@ -148,6 +157,18 @@ public:
     virtual bool PutCollection(const StoreCollection& c) = 0;
     virtual bool Collections(const std::string* mac, std::vector<StoreCollection>& out) = 0;
 
+    // The rows of one of the public views (zul_value, zul_diagnostic, ...) of one
+    // controller and kind (`kind` "" for a view without one) with moments from..to
+    // ("YYYY-MM-DD HH:MM:SS", both included), in the order of `at`, as texts (a NULL
+    // as nullopt); `heading` its column names. Not for a store of an earlier version
+    // opened only to read (it has no views).
+    using ViewRow = std::vector<std::optional<std::string>>;
+    virtual bool ViewRows(const std::string& view, const std::string& mac, const std::string& kind,
+                          const std::string& from, const std::string& to, std::vector<std::string>& heading,
+                          std::vector<ViewRow>& rows) = 0;
+    // False when the store is of an earlier version, read as it stands (no views).
+    bool HasViews() const { return !version1_ && !beforeViews_; }
+
     // Why the last call failed (one line, passwords masked).
     std::string errorText() const;
     // The location as given to the open (may hold a password: show it only through StoreProblemLine).
@@ -156,6 +177,15 @@ public:
     bool readOnly() const { return readOnly_; }
 
 protected:
+    virtual bool UpsertController(const StoreController& controller) = 0;
+    // The parameter sets held for a controller, oldest first; new ones added (one statement).
+    virtual bool ParameterSets(const std::string& mac, std::vector<StoreParameterSet>& out) = 0;
+    virtual bool AddParameterSets(const std::string& mac, const std::vector<StoreParameterSet>& sets) = 0;
+    // Sets the decoded columns of held records (by key and pass), in the caller's transaction.
+    virtual bool WriteDecoded(const std::string& mac, ArchiveKind kind, const std::vector<StoreRecord>& records) = 0;
+    // An upgrade's last step, in its transaction: every record held gains its decoded
+    // columns, every controller its parameters (from its first record on) and its zone.
+    bool DecodeEveryRecord();
     // The engine's transaction of PutRecords: in it, the records held at the records'
     // keys (every pass: key, pass, seq, intact, bytes) and, when `order.run` is not
     // known, the newest run held (0 when none) are read, Decide is called, and each
@@ -163,8 +193,8 @@ protected:
     // and kind at once are taken one after the other.
     virtual bool InsertRecords(const std::string& mac, ArchiveKind kind, std::vector<StoreRecord>& records,
                                int& added, StoreOrder& order) = 0;
-    // Each record's `put`, `pass` and `seq` against what is held.
-    static void Decide(ArchiveKind kind, std::vector<StoreRecord>& records, std::vector<StoreRecord>& held,
+    // Each record's `put`, `pass`, `seq` and season against what is held.
+    void Decide(ArchiveKind kind, std::vector<StoreRecord>& records, std::vector<StoreRecord>& held,
                        StoreOrder& order);
     // The controllers held, by MAC: all of them, or the one of `mac` (none when unknown).
     virtual bool QueryControllers(const std::string* mac, std::vector<StoreController>& out) = 0;
@@ -174,7 +204,14 @@ protected:
     std::string error_;
     std::string location_;   // as given to the engine's open
     bool version1_ = false;  // opened to read, of the first version
+    bool beforeViews_ = false;  // opened to read, of a version before the views
     bool readOnly_ = false;  // set by an open for writing that found no right to write
+
+private:
+    // The controller's image and parameter sets, as the decoding needs them.
+    const StoreContext* Context(const std::string& mac);
+    std::string contextMac_;
+    std::unique_ptr<StoreContext> context_;
 };
 
 // The store at `location`: an SQLite file (created when missing for kWrite) or a

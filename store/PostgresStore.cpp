@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <array>
 #include <vector>
 
 namespace zul {
@@ -13,7 +14,7 @@ namespace {
 
 // Raised by one whenever the tables change; a database of a newer schema is refused,
 // an older one is brought up to this one in place, in the transaction of its open.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // The same tables as the SQLite file's, in PostgreSQL's types.
 const char* const kSchema =
@@ -47,7 +48,67 @@ const char* const kToVersion2 =
 
 // Type numbers of the parameters, as the server's catalogue has them.
 constexpr Oid kInt8 = 20, kInt2 = 21, kText = 25, kBytea = 17, kInt8Array = 1016, kBoolArray = 1000,
-              kByteaArray = 1001, kBool = 16;
+              kByteaArray = 1001, kBool = 16, kFloat8 = 701, kFloat8Array = 1022, kTextArray = 1009,
+              kTimestamptz = 1184;
+
+// Version 3: each record's decoded columns (store/StoreDecoded.h), the parameters
+// as seen, the controllers' zones and the public views of SQL users.
+std::string ToVersion3() {
+    std::string s = "ALTER TABLE record";
+    for (int i = 0; i < kDecodedColumnCount; ++i) {
+        const char* type = i >= 14 ? "DOUBLE PRECISION" : i >= 9 ? "TEXT" : "BIGINT";
+        s += std::string(i ? "," : "") + " ADD COLUMN " + kDecodedColumnNames[i] + " " + type;
+    }
+    s += ";ALTER TABLE controller ADD COLUMN zone BIGINT NOT NULL DEFAULT 0;"
+         "CREATE TABLE parameter(controller BIGINT NOT NULL REFERENCES controller(id), instrument SMALLINT NOT NULL,"
+         " since BIGINT NOT NULL, param SMALLINT NOT NULL, name TEXT NOT NULL, short TEXT NOT NULL, unit TEXT NOT NULL,"
+         " decimals SMALLINT NOT NULL, PRIMARY KEY(controller, instrument, since, param));"
+         "CREATE TABLE param_no(n INTEGER PRIMARY KEY);"
+         "INSERT INTO param_no SELECT generate_series(0, 19);";
+    // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
+    const std::string moment = "(timestamp '1899-12-30' + r.moment * interval '1 second')";
+    const std::string at = "to_timestamp(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter))";
+    std::string value = "CASE n.n";
+    for (int i = 0; i < kStoreValueColumns; ++i) value += " WHEN " + std::to_string(i) + " THEN r.v" + std::to_string(i);
+    value += " END";
+    s += "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address,"
+         " (CASE WHEN zone < 0 THEN '-' ELSE '+' END) || lpad((abs(zone) / 3600)::text, 2, '0') || ':' ||"
+         " lpad((abs(zone) % 3600 / 60)::text, 2, '0') AS zone FROM controller;"
+         "CREATE VIEW zul_parameter AS SELECT c.mac, timestamp '1899-12-30' + p.since * interval '1 second' AS since,"
+         " p.param, p.name, p.short, p.unit, p.decimals FROM parameter p JOIN controller c ON c.id = p.controller"
+         " WHERE p.instrument = 0;"
+         "CREATE VIEW zul_value AS SELECT c.mac, CASE WHEN r.instrument = 1 THEN 'w' || r.kind ELSE r.kind END AS kind, " +
+         at + " AS at, " + moment + " AS moment, r.winter, n.n AS param, p.name, p.short, p.unit,"
+         " CASE WHEN r.intact THEN " + value + " END AS value, (r.warn >> n.n) & 1 AS warn,"
+         " (r.alarm >> n.n) & 1 AS alarm, r.status, r.intact::integer AS intact"
+         " FROM record r JOIN controller c ON c.id = r.controller JOIN param_no n ON n.n < r.nval"
+         " LEFT JOIN parameter p ON p.controller = r.controller AND p.instrument = r.instrument AND p.since = r.pset"
+         " AND p.param = n.n WHERE r.kind IN ('meas', 'hour', 'day');"
+         "CREATE VIEW zul_diagnostic AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+         " AS moment, r.winter, r.code, r.t1 AS event, r.t2 AS object, r.t3 AS value, r.t4 AS setpoint, r.t5 AS unit,"
+         " r.intact::integer AS intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'diag';"
+         "CREATE VIEW zul_intervention AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+         " AS moment, r.winter, r.tbl, r.fld, r.t1 AS caption, r.t2 AS old, r.t3 AS new, r.t4 AS unit,"
+         " r.t5 AS operator, r.intact::integer AS intact FROM record r JOIN controller c ON c.id = r.controller"
+         " WHERE r.kind = 'interv';"
+         "CREATE VIEW zul_collection AS SELECT timestamp '1899-12-30' + started * interval '1 second' AS started, mac,"
+         " subscriber, link, nullif(clock, '')::timestamp AS clock, added,"
+         " CASE WHEN ok THEN 'ok' ELSE 'failed' END AS result FROM collection;"
+         "UPDATE store_meta SET value = '3' WHERE name = 'schema_version';";
+    return s;
+}
+
+// "$first::bigint[], ..." of the decoded columns' arrays, and "t.c0, ..." of their elements.
+std::string DecodedArrays(int first) {
+    std::string s;
+    for (int i = 0; i < kDecodedColumnCount; ++i) s += ", $" + std::to_string(first + i);
+    return s;
+}
+std::string DecodedElements(const char* prefix) {
+    std::string s;
+    for (int i = 0; i < kDecodedColumnCount; ++i) s += std::string(i ? ", " : "") + prefix + std::to_string(i);
+    return s;
+}
 
 void Be(std::string& out, uint64_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += char(uint8_t(v >> (8 * i)));
@@ -75,6 +136,27 @@ public:
             for (size_t i = 0; i < n; ++i) {
                 e.clear();
                 put(i, e);
+                Be(s, e.size(), 4);
+                s += e;
+            }
+        });
+    }
+    // The same with null elements where `put` says false.
+    template <class Put>
+    Params& NullableArray(Oid arrayType, Oid elem, size_t n, Put put) {
+        return Add(arrayType, [&](std::string& s) {
+            Be(s, 1, 4);
+            Be(s, 1, 4);  // may hold nulls
+            Be(s, elem, 4);
+            Be(s, n, 4);
+            Be(s, 1, 4);
+            std::string e;
+            for (size_t i = 0; i < n; ++i) {
+                e.clear();
+                if (!put(i, e)) {
+                    Be(s, 0xFFFFFFFFu, 4);
+                    continue;
+                }
                 Be(s, e.size(), 4);
                 s += e;
             }
@@ -189,15 +271,17 @@ public:
         }
         if (version == 0 && !Exec("INSERT INTO store_meta VALUES('schema_version','1')")) return Refused(why);
         if (version <= 1 && !Exec(kToVersion2)) return Refused(why);
+        if (version <= 2 && (!Exec(ToVersion3().c_str()) || !DecodeEveryRecord())) return Refused(why);
         if (!Exec("COMMIT")) return Refused(why);
         return true;
     }
 
-    bool PutController(const StoreController& c) override {
+    bool UpsertController(const StoreController& c) override {
         Params p;
         p.Text(c.mac).Int2(c.type).Int2(c.hardware).Int2(c.software).Int2(c.address).Text(c.name).Bytea(c.image);
-        Result r = Run("INSERT INTO controller(mac, type, hardware, software, address, name, image)"
-                       " VALUES($1,$2,$3,$4,$5,$6,$7) ON CONFLICT(mac) DO UPDATE SET type=$2, hardware=$3,"
+        p.Int8(ComputerZoneSeconds());
+        Result r = Run("INSERT INTO controller(mac, type, hardware, software, address, name, image, zone)"
+                       " VALUES($1,$2,$3,$4,$5,$6,$7,$8) ON CONFLICT(mac) DO UPDATE SET type=$2, hardware=$3,"
                        " software=$4, address=$5, name=$6, image=$7",
                        p);
         return Ok(r, PGRES_COMMAND_OK);
@@ -343,10 +427,10 @@ public:
         Params p;
         Key(p, id, kind);
         p.Int8(from).Int8(to);
-        Result r = Run(byMoment ? "SELECT key, moment, intact, bytes FROM record"
+        Result r = Run(byMoment ? "SELECT key, moment, intact, bytes, pass FROM record"
                                   " WHERE controller=$1 AND kind=$2 AND instrument=$3"
                                   " AND moment BETWEEN $4 AND $5 ORDER BY seq, pass"
-                                : "SELECT key, moment, intact, bytes FROM record"
+                                : "SELECT key, moment, intact, bytes, pass FROM record"
                                   " WHERE controller=$1 AND kind=$2 AND instrument=$3"
                                   " AND key BETWEEN $4 AND $5 ORDER BY seq, pass",
                        p);
@@ -358,6 +442,7 @@ public:
             rec.moment = r.Int(i, 1);
             rec.intact = r.Int(i, 2) != 0;
             rec.bytes = r.Bytes(i, 3);
+            rec.pass = int(r.Int(i, 4));
             out.push_back(std::move(rec));
         }
         return true;
@@ -381,7 +466,135 @@ public:
         return true;
     }
 
+    bool SetZone(const std::string& mac, int64_t seconds) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Params p;
+        p.Int8(id).Int8(seconds);
+        Result r = Run("UPDATE controller SET zone=$2 WHERE id=$1", p);
+        return Ok(r, PGRES_COMMAND_OK);
+    }
+
+    bool ViewRows(const std::string& view, const std::string& mac, const std::string& kind, const std::string& from,
+                  const std::string& to, std::vector<std::string>& heading, std::vector<ViewRow>& rows) override {
+        heading.clear();
+        rows.clear();
+        if (!HasViews()) return Fail("the store has no views before its upgrade");
+        // Texts as SQLite gives them: times "YYYY-MM-DD HH:MM:SS", `at` in UTC.
+        const std::string sql = "SET LOCAL TimeZone = 'UTC'";
+        const std::string query = "SELECT * FROM " + view + " WHERE mac=$1" + (kind.empty() ? "" : " AND kind=$4") +
+                                  " AND moment BETWEEN $2::timestamp AND $3::timestamp ORDER BY at" +
+                                  (view == "zul_value" ? ", param" : ", idx");
+        const char* values[4] = {mac.c_str(), from.c_str(), to.c_str(), kind.c_str()};
+        if (!Exec("BEGIN") || !Exec(sql.c_str())) return false;
+        Result r(PQexecParams(db_, query.c_str(), kind.empty() ? 3 : 4, nullptr, values, nullptr, nullptr, 0));
+        std::string state;
+        if (!Ok(r, PGRES_TUPLES_OK)) return Rollback(state);
+        Exec("COMMIT");
+        for (int i = 0; i < PQnfields(r.get()); ++i) heading.emplace_back(PQfname(r.get(), i));
+        for (int i = 0; i < r.rows(); ++i) {
+            ViewRow& row = rows.emplace_back();
+            for (int c = 0; c < PQnfields(r.get()); ++c) {
+                const Oid type = PQftype(r.get(), c);
+                std::string text = r.null(i, c) ? std::string() : r.Text(i, c);
+                if (r.null(i, c)) row.emplace_back();
+                else if (type == kFloat8) row.emplace_back(StoredValueText(std::strtod(text.c_str(), nullptr)));
+                else if (type == kTimestamptz && text.size() > 3 && text.compare(text.size() - 3, 3, "+00") == 0)
+                    row.emplace_back(text.substr(0, text.size() - 3));
+                else row.emplace_back(std::move(text));
+            }
+        }
+        return true;
+    }
+
+protected:
+    bool ParameterSets(const std::string& mac, std::vector<StoreParameterSet>& out) override {
+        out.clear();
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Params p;
+        p.Int8(id);
+        Result r = Run("SELECT instrument, since, name, short, unit, decimals FROM parameter WHERE controller=$1"
+                       " ORDER BY since, instrument, param",
+                       p);
+        if (!Ok(r, PGRES_TUPLES_OK)) return false;
+        for (int i = 0; i < r.rows(); ++i) {
+            if (out.empty() || out.back().instrument != r.Int(i, 0) || out.back().since != r.Int(i, 1)) {
+                out.emplace_back();
+                out.back().instrument = int(r.Int(i, 0));
+                out.back().since = r.Int(i, 1);
+            }
+            out.back().params.push_back({r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), int(r.Int(i, 5))});
+        }
+        return true;
+    }
+
+    bool AddParameterSets(const std::string& mac, const std::vector<StoreParameterSet>& sets) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        std::vector<std::pair<const StoreParameterSet*, size_t>> rows;
+        for (const StoreParameterSet& set : sets)
+            for (size_t i = 0; i < set.params.size(); ++i) rows.emplace_back(&set, i);
+        Params p;
+        p.Int8(id);
+        const size_t n = rows.size();
+        p.Array(kInt8Array, kInt8, n, [&](size_t i, std::string& s) { Be(s, uint64_t(rows[i].first->instrument), 8); });
+        p.Array(kInt8Array, kInt8, n, [&](size_t i, std::string& s) { Be(s, uint64_t(rows[i].first->since), 8); });
+        p.Array(kInt8Array, kInt8, n, [&](size_t i, std::string& s) { Be(s, uint64_t(rows[i].second), 8); });
+        auto param = [&](size_t i) -> const StoreParameter& { return rows[i].first->params[rows[i].second]; };
+        p.Array(kTextArray, kText, n, [&](size_t i, std::string& s) { s = param(i).name; });
+        p.Array(kTextArray, kText, n, [&](size_t i, std::string& s) { s = param(i).shortName; });
+        p.Array(kTextArray, kText, n, [&](size_t i, std::string& s) { s = param(i).unit; });
+        p.Array(kInt8Array, kInt8, n, [&](size_t i, std::string& s) { Be(s, uint64_t(param(i).decimals), 8); });
+        Result r = Run("INSERT INTO parameter SELECT $1, t.i, t.s, t.p, t.n, t.h, t.u, t.d"
+                       " FROM unnest($2, $3, $4, $5, $6, $7, $8) AS t(i, s, p, n, h, u, d)"
+                       " ON CONFLICT (controller, instrument, since, param) DO UPDATE SET name = excluded.name,"
+                       " short = excluded.short, unit = excluded.unit, decimals = excluded.decimals",
+                       p);
+        return Ok(r, PGRES_COMMAND_OK);
+    }
+
+    bool WriteDecoded(const std::string& mac, ArchiveKind kind, const std::vector<StoreRecord>& records) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        std::vector<const StoreRecord*> v;
+        for (const StoreRecord& r : records) v.push_back(&r);
+        Params p;
+        Key(p, id, kind);
+        p.Array(kInt8Array, kInt8, v.size(), [&](size_t i, std::string& s) { Be(s, uint64_t(v[i]->key), 8); });
+        p.Array(kInt8Array, kInt8, v.size(), [&](size_t i, std::string& s) { Be(s, uint64_t(v[i]->pass), 8); });
+        Decoded(p, v);
+        static const std::string kSql = "UPDATE record r SET (" + DecodedColumnList() + ") = (" +
+                                        DecodedElements("t.c") + ") FROM unnest($4, $5" + DecodedArrays(6) +
+                                        ") AS t(k, p, " + DecodedElements("c") +
+                                        ") WHERE r.controller=$1 AND r.kind=$2 AND r.instrument=$3 AND r.key=t.k"
+                                        " AND r.pass=t.p";
+        Result r = Run(kSql.c_str(), p);
+        return Ok(r, PGRES_COMMAND_OK);
+    }
+
 private:
+    // The decoded columns of `v`, one array each, in kDecodedColumnNames' order.
+    static void Decoded(Params& p, const std::vector<const StoreRecord*>& v) {
+        std::vector<std::array<DecodedCell, kDecodedColumnCount>> cells;
+        cells.reserve(v.size());
+        for (const StoreRecord* r : v) cells.push_back(DecodedCells(r->decoded));
+        for (int c = 0; c < kDecodedColumnCount; ++c) {
+            const bool real = c >= 14, text = c >= 9 && c < 14;
+            p.NullableArray(real ? kFloat8Array : text ? kTextArray : kInt8Array, real ? kFloat8 : text ? kText : kInt8,
+                            v.size(), [&](size_t i, std::string& s) {
+                                const DecodedCell& x = cells[i][size_t(c)];
+                                if (x.type == DecodedCell::kNull) return false;
+                                if (x.type == DecodedCell::kText) s = *x.s;
+                                else if (x.type == DecodedCell::kReal) {
+                                    uint64_t bits;
+                                    std::memcpy(&bits, &x.d, 8);
+                                    Be(s, bits, 8);
+                                } else Be(s, uint64_t(x.i), 8);
+                                return true;
+                            });
+        }
+    }
     // Whole replies in one transaction, as decided record by record: the new ones
     // inserted in the replies' order, damaged copies of held damaged records counted,
     // intact copies over held damaged ones.
@@ -444,11 +657,13 @@ private:
             p.Array(kBoolArray, kBool, fresh.size(), [&](size_t i, std::string& s) { s += char(fresh[i]->intact ? 1 : 0); });
             p.Array(kByteaArray, kBytea, fresh.size(),
                     [&](size_t i, std::string& s) { s.assign(fresh[i]->bytes.begin(), fresh[i]->bytes.end()); });
-            Result ins = Run("INSERT INTO record(controller, kind, instrument, key, pass, seq, moment, intact, bytes)"
-                             " SELECT $1, $2, $3, t.k, t.p, t.s, t.m, t.i, t.b FROM unnest($4, $5, $6, $7, $8, $9)"
-                             " WITH ORDINALITY AS t(k, p, s, m, i, b, n) ORDER BY t.n ON CONFLICT DO NOTHING"
-                             " RETURNING key",
-                             p);
+            Decoded(p, fresh);
+            static const std::string kInsert =
+                "INSERT INTO record(controller, kind, instrument, key, pass, seq, moment, intact, bytes, " +
+                DecodedColumnList() + ") SELECT $1, $2, $3, t.k, t.p, t.s, t.m, t.i, t.b, " + DecodedElements("t.c") +
+                " FROM unnest($4, $5, $6, $7, $8, $9" + DecodedArrays(10) + ") WITH ORDINALITY AS t(k, p, s, m, i, b, " +
+                DecodedElements("c") + ", n) ORDER BY t.n ON CONFLICT DO NOTHING RETURNING key";
+            Result ins = Run(kInsert.c_str(), p);
             if (!Ok(ins, PGRES_TUPLES_OK)) return Rollback(ins, state);
             added += ins.rows();
         }
@@ -470,12 +685,15 @@ private:
             m.Array(kInt8Array, kInt8, mends.size(), [&](size_t i, std::string& s) { Be(s, uint64_t(mends[i]->moment), 8); });
             m.Array(kByteaArray, kBytea, mends.size(),
                     [&](size_t i, std::string& s) { s.assign(mends[i]->bytes.begin(), mends[i]->bytes.end()); });
-            Result mend = Run("UPDATE record r SET moment=t.m, intact=true, bytes=t.b FROM"
-                              " (SELECT DISTINCT ON (k, p) k, p, m, b FROM unnest($4, $5, $6, $7)"
-                              " WITH ORDINALITY AS u(k, p, m, b, n) ORDER BY k, p, n) t"
-                              " WHERE r.controller=$1 AND r.kind=$2 AND r.instrument=$3 AND r.key=t.k"
-                              " AND r.pass=t.p AND NOT r.intact",
-                              m);
+            Decoded(m, mends);
+            static const std::string kMend = "UPDATE record r SET moment=t.m, intact=true, bytes=t.b, (" +
+                                             DecodedColumnList() + ") = (" + DecodedElements("t.c") +
+                                             ") FROM (SELECT DISTINCT ON (k, p) * FROM unnest($4, $5, $6, $7" +
+                                             DecodedArrays(8) + ") WITH ORDINALITY AS u(k, p, m, b, " +
+                                             DecodedElements("c") + ", n) ORDER BY k, p, n) t"
+                                             " WHERE r.controller=$1 AND r.kind=$2 AND r.instrument=$3 AND r.key=t.k"
+                                             " AND r.pass=t.p AND NOT r.intact";
+            Result mend = Run(kMend.c_str(), m);
             if (!Ok(mend, PGRES_COMMAND_OK)) return Rollback(mend, state);
         }
         Result commit(PQexec(db_, "COMMIT"));
@@ -502,6 +720,7 @@ private:
             return false;
         }
         version1_ = version == 1;
+        beforeViews_ = version < 3;
         return true;
     }
     bool Fail(const std::string& why) {

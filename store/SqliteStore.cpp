@@ -16,7 +16,7 @@ namespace {
 
 // Raised by one whenever the tables change; a file of a newer schema is refused,
 // an older one is brought up to this one in place, in the transaction of its open.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 const char* const kMeta = "CREATE TABLE IF NOT EXISTS store_meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
@@ -50,6 +50,53 @@ const char* const kFromVersion1 =
     "ALTER TABLE record_v2 RENAME TO record;";
 
 std::string RecordTable(const char* name) { return Sprintf(kRecordTable, name); }
+
+// Version 3: each record's decoded columns (store/StoreDecoded.h), the parameters
+// as seen, the controllers' zones and the public views of SQL users.
+std::string ToVersion3() {
+    std::string s;
+    for (int i = 0; i < kDecodedColumnCount; ++i) {
+        const char* type = i >= 14 ? "REAL" : i >= 9 ? "TEXT" : "INTEGER";
+        s += Sprintf("ALTER TABLE record ADD COLUMN %s %s;", kDecodedColumnNames[i], type);
+    }
+    s += "ALTER TABLE controller ADD COLUMN zone INTEGER NOT NULL DEFAULT 0;"
+         "CREATE TABLE parameter(controller INTEGER NOT NULL REFERENCES controller(id), instrument INTEGER NOT NULL,"
+         " since INTEGER NOT NULL, param INTEGER NOT NULL, name TEXT NOT NULL, short TEXT NOT NULL, unit TEXT NOT NULL,"
+         " decimals INTEGER NOT NULL, PRIMARY KEY(controller, instrument, since, param));"
+         "CREATE TABLE param_no(n INTEGER PRIMARY KEY);"
+         "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 19)"
+         " INSERT INTO param_no SELECT n FROM k;";
+    // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
+    const std::string moment = "datetime(r.moment - 2209161600, 'unixepoch')";
+    const std::string at = "datetime(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter), 'unixepoch')";
+    std::string value = "CASE n.n";
+    for (int i = 0; i < kStoreValueColumns; ++i) value += Sprintf(" WHEN %d THEN r.v%d", i, i);
+    value += " END";
+    s += "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address,"
+         " (CASE WHEN zone < 0 THEN '-' ELSE '+' END) || printf('%02d:%02d', abs(zone) / 3600, abs(zone) % 3600 / 60)"
+         " AS zone FROM controller;"
+         "CREATE VIEW zul_parameter AS SELECT c.mac, datetime(p.since - 2209161600, 'unixepoch') AS since, p.param,"
+         " p.name, p.short, p.unit, p.decimals FROM parameter p JOIN controller c ON c.id = p.controller"
+         " WHERE p.instrument = 0;"
+         "CREATE VIEW zul_value AS SELECT c.mac, CASE WHEN r.instrument = 1 THEN 'w' || r.kind ELSE r.kind END AS kind, " +
+         at + " AS at, " + moment + " AS moment, r.winter, n.n AS param, p.name, p.short, p.unit,"
+         " CASE WHEN r.intact = 1 THEN " + value + " END AS value, (r.warn >> n.n) & 1 AS warn,"
+         " (r.alarm >> n.n) & 1 AS alarm, r.status, r.intact"
+         " FROM record r JOIN controller c ON c.id = r.controller JOIN param_no n ON n.n < r.nval"
+         " LEFT JOIN parameter p ON p.controller = r.controller AND p.instrument = r.instrument AND p.since = r.pset"
+         " AND p.param = n.n WHERE r.kind IN ('meas', 'hour', 'day');"
+         "CREATE VIEW zul_diagnostic AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+         " AS moment, r.winter, r.code, r.t1 AS event, r.t2 AS object, r.t3 AS value, r.t4 AS setpoint, r.t5 AS unit,"
+         " r.intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'diag';"
+         "CREATE VIEW zul_intervention AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+         " AS moment, r.winter, r.tbl, r.fld, r.t1 AS caption, r.t2 AS old, r.t3 AS new, r.t4 AS unit,"
+         " r.t5 AS operator, r.intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'interv';"
+         "CREATE VIEW zul_collection AS SELECT datetime(started - 2209161600, 'unixepoch') AS started, mac, subscriber,"
+         " link, nullif(clock, '') AS clock, added, CASE WHEN ok = 1 THEN 'ok' ELSE 'failed' END AS result"
+         " FROM collection;"
+         "UPDATE store_meta SET value='3' WHERE name='schema_version';";
+    return s;
+}
 
 // A prepared statement, reset after each use.
 class Statement {
@@ -119,12 +166,12 @@ public:
         bool made = true;
         if (version == 0)
             made = Exec(kControllerTable) && Exec(RecordTable("record").c_str()) && Exec(kSchemaRest) &&
-                   Exec(("INSERT INTO store_meta VALUES('schema_version','" + std::to_string(kSchemaVersion) + "')")
-                            .c_str());
+                   Exec("INSERT INTO store_meta VALUES('schema_version','2')");
         else if (version == 1)
             made = Exec("PRAGMA defer_foreign_keys=ON") && Exec(RecordTable("record_v2").c_str()) &&
                    Exec(kFromVersion1) && Exec(kSchemaRest) &&
                    Exec("UPDATE store_meta SET value='2' WHERE name='schema_version'");
+        if (made && version < 3) made = Exec(ToVersion3().c_str()) && DecodeEveryRecord();
         if (!made || !Exec("COMMIT")) {
             why = "cannot open the store " + path + ": " + error_;
             Exec("ROLLBACK");
@@ -133,10 +180,12 @@ public:
         return true;
     }
 
-    bool PutController(const StoreController& c) override {
+    bool UpsertController(const StoreController& c) override {
         Statement& s = Prepared(
-            "INSERT INTO controller(mac, type, hardware, software, address, name, image) VALUES(?1,?2,?3,?4,?5,?6,?7)"
+            "INSERT INTO controller(mac, type, hardware, software, address, name, image, zone)"
+            " VALUES(?1,?2,?3,?4,?5,?6,?7,?8)"
             " ON CONFLICT(mac) DO UPDATE SET type=?2, hardware=?3, software=?4, address=?5, name=?6, image=?7");
+        s.Int(8, ComputerZoneSeconds());
         s.Text(1, c.mac);
         s.Int(2, c.type);
         s.Int(3, c.hardware);
@@ -160,12 +209,15 @@ public:
         Decide(kind, put, held, order);
         const StoreRecord* records = put.data();
         const size_t count = put.size();
-        Statement& insert = Prepared(
-            "INSERT INTO record(controller, kind, instrument, key, pass, seq, moment, intact, bytes)"
-            " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9) ON CONFLICT DO NOTHING");
-        Statement& mend = Prepared(
-            "UPDATE record SET moment=?6, intact=1, bytes=?7"
-            " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4 AND pass=?5 AND intact=0");
+        static const std::string kInsert =
+            "INSERT INTO record(controller, kind, instrument, key, pass, seq, moment, intact, bytes, " +
+            DecodedColumnList() + ") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9" + Placeholders(10) + ") ON CONFLICT DO NOTHING";
+        static const std::string kMend = "UPDATE record SET moment=?6, intact=1, bytes=?7, " +
+                                         DecodedAssignments(10, '?') +
+                                         " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4 AND pass=?5"
+                                         " AND intact=0";
+        Statement& insert = Prepared(kInsert.c_str());
+        Statement& mend = Prepared(kMend.c_str());
         Statement& counted = Prepared(
             "UPDATE record SET copies=copies+1 WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4"
             " AND pass=?5 AND intact=0");
@@ -208,6 +260,7 @@ public:
                 s.Int(6, r.moment);
                 s.Blob(7, r.bytes);
             }
+            if (r.put != Put::kCopy) BindDecoded(s, 10, r.decoded);
             if (!Done(s)) return Rollback();
             if (r.put == Put::kNew) added += sqlite3_changes(db_);
         }
@@ -336,10 +389,10 @@ public:
         out.clear();
         int64_t id = 0;
         if (!ControllerId(mac, id)) return false;
-        Statement& s = Prepared(byMoment ? "SELECT key, moment, intact, bytes FROM record"
+        Statement& s = Prepared(byMoment ? "SELECT key, moment, intact, bytes, pass FROM record"
                                            " WHERE controller=?1 AND kind=?2 AND instrument=?3"
                                            " AND moment BETWEEN ?4 AND ?5 ORDER BY seq, pass"
-                                         : "SELECT key, moment, intact, bytes FROM record"
+                                         : "SELECT key, moment, intact, bytes, pass FROM record"
                                            " WHERE controller=?1 AND kind=?2 AND instrument=?3"
                                            " AND key BETWEEN ?4 AND ?5 ORDER BY seq, pass");
         Bind(s, id, kind);
@@ -352,6 +405,7 @@ public:
             r.moment = s.Col(1);
             r.intact = s.Col(2) != 0;
             r.bytes = s.ColBlob(3);
+            r.pass = int(s.Col(4));
             out.push_back(std::move(r));
         }
         return rc == SQLITE_DONE ? Finished(s) : Failed(s);
@@ -376,7 +430,122 @@ public:
         return rc == SQLITE_DONE ? Finished(s) : Failed(s);
     }
 
+    bool SetZone(const std::string& mac, int64_t seconds) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("UPDATE controller SET zone=?2 WHERE id=?1");
+        s.Int(1, id);
+        s.Int(2, seconds);
+        return Done(s);
+    }
+
+    bool ViewRows(const std::string& view, const std::string& mac, const std::string& kind, const std::string& from,
+                  const std::string& to, std::vector<std::string>& heading, std::vector<ViewRow>& rows) override {
+        heading.clear();
+        rows.clear();
+        if (!HasViews()) return Fail("the store has no views before its upgrade");
+        const std::string sql = "SELECT * FROM " + view + " WHERE mac=?1" + (kind.empty() ? "" : " AND kind=?4") +
+                                " AND moment BETWEEN ?2 AND ?3 ORDER BY at" +
+                                (view == "zul_value" ? ", param" : ", idx");
+        Statement s;
+        if (!s.Prepare(db_, sql.c_str())) return Fail(sqlite3_errmsg(db_));
+        s.Text(1, mac);
+        s.Text(2, from);
+        s.Text(3, to);
+        if (!kind.empty()) s.Text(4, kind);
+        const int n = sqlite3_column_count(s.get());
+        for (int i = 0; i < n; ++i) heading.emplace_back(sqlite3_column_name(s.get(), i));
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            ViewRow& row = rows.emplace_back();
+            for (int i = 0; i < n; ++i) {
+                const int type = sqlite3_column_type(s.get(), i);
+                if (type == SQLITE_NULL) row.emplace_back();
+                else if (type == SQLITE_FLOAT) row.emplace_back(StoredValueText(sqlite3_column_double(s.get(), i)));
+                else row.emplace_back(s.ColText(i));
+            }
+        }
+        return rc == SQLITE_DONE || Fail(sqlite3_errmsg(db_));
+    }
+
+protected:
+    bool ParameterSets(const std::string& mac, std::vector<StoreParameterSet>& out) override {
+        out.clear();
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("SELECT instrument, since, name, short, unit, decimals FROM parameter"
+                                " WHERE controller=?1 ORDER BY since, instrument, param");
+        s.Int(1, id);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            if (out.empty() || out.back().instrument != s.Col(0) || out.back().since != s.Col(1)) {
+                out.emplace_back();
+                out.back().instrument = int(s.Col(0));
+                out.back().since = s.Col(1);
+            }
+            out.back().params.push_back({s.ColText(2), s.ColText(3), s.ColText(4), int(s.Col(5))});
+        }
+        return rc == SQLITE_DONE ? Finished(s) : Failed(s);
+    }
+
+    bool AddParameterSets(const std::string& mac, const std::vector<StoreParameterSet>& sets) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("INSERT INTO parameter VALUES(?1,?2,?3,?4,?5,?6,?7,?8) ON CONFLICT DO UPDATE"
+                                " SET name=?5, short=?6, unit=?7, decimals=?8");
+        const bool own = sqlite3_get_autocommit(db_) != 0;
+        if (own && !Exec("BEGIN IMMEDIATE")) return false;
+        for (const StoreParameterSet& set : sets) {
+            for (size_t i = 0; i < set.params.size(); ++i) {
+                const StoreParameter& p = set.params[i];
+                s.Int(1, id);
+                s.Int(2, set.instrument);
+                s.Int(3, set.since);
+                s.Int(4, int64_t(i));
+                s.Text(5, p.name);
+                s.Text(6, p.shortName);
+                s.Text(7, p.unit);
+                s.Int(8, p.decimals);
+                if (!Done(s)) return own ? Rollback() : false;
+            }
+        }
+        return !own || Exec("COMMIT") || Rollback();
+    }
+
+    bool WriteDecoded(const std::string& mac, ArchiveKind kind, const std::vector<StoreRecord>& records) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        static const std::string kSql = "UPDATE record SET " + DecodedAssignments(6, '?') +
+                                        " WHERE controller=?1 AND kind=?2 AND instrument=?3 AND key=?4 AND pass=?5";
+        Statement& s = Prepared(kSql.c_str());
+        for (const StoreRecord& r : records) {
+            Bind(s, id, kind);
+            s.Int(4, r.key);
+            s.Int(5, r.pass);
+            BindDecoded(s, 6, r.decoded);
+            if (!Done(s)) return false;
+        }
+        return true;
+    }
+
 private:
+    static std::string Placeholders(int first) {
+        std::string p;
+        for (int i = 0; i < kDecodedColumnCount; ++i) p += Sprintf(",?%d", first + i);
+        return p;
+    }
+    static void BindDecoded(Statement& s, int first, const StoreDecoded& d) {
+        const auto cells = DecodedCells(d);
+        for (int i = 0; i < kDecodedColumnCount; ++i) {
+            const DecodedCell& c = cells[size_t(i)];
+            switch (c.type) {
+            case DecodedCell::kNull: sqlite3_bind_null(s.get(), first + i); break;
+            case DecodedCell::kInt: s.Int(first + i, c.i); break;
+            case DecodedCell::kReal: sqlite3_bind_double(s.get(), first + i, c.d); break;
+            case DecodedCell::kText: s.Text(first + i, *c.s); break;
+            }
+        }
+    }
     bool Connect(const std::string& name, int flags, std::string& why) {
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
@@ -427,6 +596,7 @@ private:
             return false;
         }
         version1_ = version == 1;
+        beforeViews_ = version < 3;
         return true;
     }
     static std::string UriPath(const std::string& path) {

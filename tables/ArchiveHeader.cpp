@@ -34,6 +34,11 @@ const ArchiveKindInfo& KindInfo(ArchiveKind kind) {
     return kKinds[kind >= 0 && kind < kArchiveKindCount ? kind : 0];
 }
 
+std::string ArchiveFileFilter(ArchiveKind kind, bool blank) {
+    const std::string mask = std::string("*") + KindInfo(kind).extension;
+    return std::string("DataFiles") + (blank ? " (" : "(") + mask + ")|" + mask;
+}
+
 bool ArchiveKindByName(const std::string& name, ArchiveKind& kind) {
     for (int k = 0; k < kArchiveKindCount; ++k)
         if (name == kKinds[k].name) {

@@ -54,6 +54,9 @@ struct ArchiveKindInfo {
     const char* caption;    // "Измерительные данные хроматографа", ...
 };
 const ArchiveKindInfo& KindInfo(ArchiveKind kind);
+// The file dialogs' filter of the kind's files: "DataFiles (*.ala)|*.ala" (the open
+// dialogs of the event archives write it without the blank, as they always have).
+std::string ArchiveFileFilter(ArchiveKind kind, bool blank = true);
 // The kind of a command-line name ("diag" ... "wday"); false for another name.
 bool ArchiveKindByName(const std::string& name, ArchiveKind& kind);
 

@@ -186,7 +186,12 @@ TEST_F(ZulStore, ExportEqualsTheDirectReadOfThePeriod) {
         {{"store", "export", mac, "hours", "--period", "2024-03-13 00:00:00", "2024-03-14 00:00:00", "-o", "x"}, 2,
          "unknown kind"},
         {{"store", "export", mac, "meas", "--period", "2024-03-13 00", "2024-03-14 00", "-o", "x"}, 2, "dates as"},
-        {{"store", "sweep"}, 2, "list, check, export or collections"},
+        {{"store", "export", mac, "clb", "--period", "2024-03-13 00:00:00", "2024-03-14 00:00:00", "--csv", "-o", "x"},
+         2, "no --csv for clb"},
+        {{"store", "export", mac, "meas", "--period", "2023-01-01 00:00:00", "2023-01-02 00:00:00", "--csv", "-o", "x"},
+         1, "Нет данных за указанный период"},
+        {{"store", "zone", "00:00:00:00:00:01", "+03:00"}, 1, "в хранилище нет такого контроллера"},
+        {{"store", "sweep"}, 2, "list, check, export, collections or zone"},
     };
     for (const Refusal& r : refusals) {
         auto args = r.args;

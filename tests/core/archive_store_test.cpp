@@ -194,7 +194,7 @@ TEST_P(ArchiveStoreTest, AStoreOfANewerSchemaIsRefused) {
     if (GetParam() == Engine::kPostgres) {
         // A key=value connection string names the same database; its schema is found, not made again.
         ASSERT_TRUE(OpenArchiveStore(test::PgServer::Shared().Conninfo(db), why)) << why;
-        EXPECT_EQ(Independent("SELECT value FROM store_meta"), "2\n");
+        EXPECT_EQ(Independent("SELECT value FROM store_meta"), "3\n");
     }
     Independent("UPDATE store_meta SET value='99' WHERE name='schema_version'");
     EXPECT_FALSE(OpenArchiveStore(location, why));
@@ -212,7 +212,10 @@ TEST_P(ArchiveStoreTest, AStoreOfANewerSchemaIsRefused) {
 // back what it held, and then keeps a second record of a held moment beside it.
 TEST_P(ArchiveStoreTest, AFirstVersionStoreIsUpgradedInPlace) {
     store.reset();
-    for (const char* sql : {"DROP TABLE record", "DELETE FROM store_meta",
+    for (const char* sql : {"DROP VIEW zul_controller", "DROP VIEW zul_parameter", "DROP VIEW zul_value",
+                            "DROP VIEW zul_diagnostic", "DROP VIEW zul_intervention", "DROP VIEW zul_collection",
+                            "DROP TABLE parameter", "DROP TABLE param_no", "ALTER TABLE controller DROP COLUMN zone",
+                            "DROP TABLE record", "DELETE FROM store_meta",
                             "CREATE TABLE record(controller BIGINT NOT NULL REFERENCES controller(id), kind TEXT NOT NULL,"
                             " instrument SMALLINT NOT NULL, key BIGINT NOT NULL, moment BIGINT NOT NULL,"
                             " intact BOOLEAN NOT NULL, bytes BYTEA NOT NULL, copies INTEGER NOT NULL DEFAULT 1,"
@@ -232,7 +235,7 @@ TEST_P(ArchiveStoreTest, AFirstVersionStoreIsUpgradedInPlace) {
     EXPECT_EQ(got[0].key, 200);
     reader.reset();
     Open();
-    EXPECT_EQ(Independent("SELECT value FROM store_meta"), "2\n");
+    EXPECT_EQ(Independent("SELECT value FROM store_meta"), "3\n");
     EXPECT_EQ(Independent("SELECT key, pass, seq, copies FROM record ORDER BY key"), "200\t0\t200\t2\n300\t0\t300\t1\n");
     StoreRecord other = Rec(300, true, 5, 3);
     EXPECT_EQ(Put(kArchMch, {other}), 1);

@@ -19,7 +19,8 @@ std::vector<uint8_t> Record(ChromTableKind kind, uint8_t status, uint8_t word9, 
     std::vector<uint8_t> r(size_t(size), 0);
     const uint8_t when[6] = {24, 3, 15, 9, 0, 0};
     std::memcpy(r.data(), when, 6);
-    const MoistLayout at = MoistRecordLayout(kind);
+    // The layout as the controller's documentation gives it.
+    const struct { int statusAt, valuesAt; } at = kind == kMoistMeasurement ? decltype(at){6, 11} : decltype(at){9, 10};
     r[size_t(at.statusAt)] = status;
     if (kind == kMoistMeasurement) {
         r[9] = word9;

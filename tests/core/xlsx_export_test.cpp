@@ -119,18 +119,6 @@ struct Fixture {
     ArchiveFileHeader header;
 };
 
-TEST(XlsxExport, ValueTexts) {
-    struct Case {
-        const char* cell;
-        int decimals;
-        const char* out;
-    } cases[] = {
-        {" 12.35 *", 2, "12.35"}, {" 0", 2, "0.00"},     {"  NAN", 2, "NAN"},    {" ", 2, ""},
-        {" 1.5 \"", 3, "1.500"},  {" -0.25 #", 1, "-0.2"}, {"  Данные", 2, "Данные"}, {" 1.5E12  ", 0, "1.5E12"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ExportValueText(c.cell, c.decimals), c.out) << c.cell;
-}
-
 TEST(XlsxExport, MeasurementWorkbookReadBack) {
     Fixture f;
     const auto recs = f.Measurements();
