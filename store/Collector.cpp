@@ -161,10 +161,8 @@ Collector::Collector(TableIo& io, UserInterface& ui, StatusBar* bar, const class
 bool Collector::Begin() {
     if (!identified_ && !Identify()) return false;
     started_ = int64_t(clock_.LocalNow() * double(kDay) + 0.5);
-    // Its table 1 is dated by its own clock, the calendar of its records (a clock
-    // not read or not valid here is left to the kinds' reads to tell).
-    const uint8_t req[3] = {2, 0, 8};
-    if (!clockRead_ && io_.ReadFields(req, bar_, false) && IsValidPacked(io_.image().Data(2))) clockRead_ = true;
+    // Its table 1 is dated by its clock when that is read already, else by the
+    // computer's (no exchange more for it: the two go together where clocks are kept).
     controller_.seen = clockRead_ ? ClockSeconds() : started_;
     if (!store_.PutController(controller_)) {
         StoreFailed();

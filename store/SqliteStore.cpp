@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -17,6 +18,8 @@ namespace {
 // Raised by one whenever the tables change; a file of a newer schema is refused,
 // an older one is brought up to this one in place, in the transaction of its open.
 constexpr int kSchemaVersion = 3;
+constexpr int kPageSize = 4096;
+#define kPageSizeText "4096"
 
 const char* const kMeta = "CREATE TABLE IF NOT EXISTS store_meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);";
 
@@ -56,7 +59,9 @@ std::string RecordTable(const char* name) { return Sprintf(kRecordTable, name); 
 std::string ToVersion3() {
     std::string s;
     for (int i = 0; i < kDecodedColumnCount; ++i) {
-        const char* type = i >= 14 ? "REAL" : i >= 9 ? "TEXT" : "INTEGER";
+        // The values as their float's bits: 4 bytes where a REAL takes 8 (the views
+        // give the REAL back).
+        const char* type = i >= 9 && i < 14 ? "TEXT" : "INTEGER";
         s += Sprintf("ALTER TABLE record ADD COLUMN %s %s;", kDecodedColumnNames[i], type);
     }
     s += "ALTER TABLE controller ADD COLUMN zone INTEGER NOT NULL DEFAULT 0;"
@@ -69,9 +74,17 @@ std::string ToVersion3() {
     // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
     const std::string moment = "datetime(r.moment - 2209161600, 'unixepoch')";
     const std::string at = "datetime(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter), 'unixepoch')";
-    std::string value = "CASE n.n";
-    for (int i = 0; i < kStoreValueColumns; ++i) value += Sprintf(" WHEN %d THEN r.v%d", i, i);
-    value += " END";
+    // A float from its bits, exactly: sign, the mantissa with its leading one, and the
+    // power of two (whole values up to 2^62, fractions down to 2^-62; what lies below
+    // is 0 here, no gas parameter comes near either end).
+    std::string bits = "CASE n.n";
+    for (int i = 0; i < kStoreValueColumns; ++i) bits += Sprintf(" WHEN %d THEN r.v%d", i, i);
+    bits += " END";
+    const std::string e = "((b >> 23) & 255)";
+    const std::string value = "(SELECT CASE WHEN b IS NULL OR " + e + " > 212 THEN NULL WHEN " + e + " < 88 THEN 0.0 ELSE"
+                              " (CASE WHEN b & 2147483648 THEN -1.0 ELSE 1.0 END) * ((b & 8388607) | 8388608) *"
+                              " (CASE WHEN " + e + " >= 150 THEN 1 << (" + e + " - 150) ELSE 1.0 / (1 << (150 - " + e +
+                              ")) END) END FROM (SELECT " + bits + " AS b))";
     s += "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address,"
          " (CASE WHEN zone < 0 THEN '-' ELSE '+' END) || printf('%02d:%02d', abs(zone) / 3600, abs(zone) % 3600 / 60)"
          " AS zone FROM controller;"
@@ -148,9 +161,11 @@ public:
             readOnly_ = true;
             return true;
         }
-        // Write-ahead journal: a reply's commit costs no disk flush, and a killed
-        // collection leaves every committed reply and nothing of the one after.
-        if (!Exec("PRAGMA page_size=1024") || !Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
+        // Pages that hold a record with its decoded columns whole (a new file; an older
+        // one is given them after its upgrade). Write-ahead journal: a reply's commit
+        // costs no disk flush, and a killed collection leaves every committed reply and
+        // nothing of the one after.
+        if (!Exec("PRAGMA page_size=" kPageSizeText) || !Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
             !Exec("PRAGMA wal_autocheckpoint=16384") ||
             !Exec("PRAGMA foreign_keys=ON") || !Exec("BEGIN IMMEDIATE") || !Exec(kMeta)) {
             why = "cannot open the store " + path + ": " + error_;
@@ -177,7 +192,23 @@ public:
             Exec("ROLLBACK");
             return false;
         }
+        if (version > 0 && version < 3) Repage();
         return true;
+    }
+
+    // The file rewritten with pages of kPageSize, when it has smaller ones (a store of
+    // the first versions, whose records spilt over into pages of their own once they
+    // had their decoded columns). Only when no other connection has it open; else, or
+    // should the disk be too full for the copy, it stays as it is, whole and usable.
+    void Repage() {
+        Statement s;
+        if (!s.Prepare(db_, "PRAGMA page_size") || s.Step() != SQLITE_ROW || s.Col(0) >= kPageSize) return;
+        if (Exec("PRAGMA journal_mode=DELETE")) {
+            Exec("PRAGMA page_size=" kPageSizeText);
+            Exec("VACUUM");
+        }
+        Exec("PRAGMA journal_mode=WAL");
+        error_.clear();
     }
 
     bool UpsertController(const StoreController& c) override {
@@ -541,7 +572,13 @@ private:
             switch (c.type) {
             case DecodedCell::kNull: sqlite3_bind_null(s.get(), first + i); break;
             case DecodedCell::kInt: s.Int(first + i, c.i); break;
-            case DecodedCell::kReal: sqlite3_bind_double(s.get(), first + i, c.d); break;
+            case DecodedCell::kReal: {
+                const float f = float(c.d);
+                uint32_t b;
+                std::memcpy(&b, &f, 4);
+                s.Int(first + i, int64_t(b));
+                break;
+            }
             case DecodedCell::kText: s.Text(first + i, *c.s); break;
             }
         }
