@@ -255,7 +255,7 @@ DiagnosticRow DecodeDiagnostic(const uint8_t* rec, const DiagnosticContext& ctx)
     }
     r.cells[1] = Format("  %02ld.%02ld.%02ld", rec[2], rec[1], rec[0]);
     r.cells[2] = Format("  %02ld:%02ld:%02ld", rec[3], rec[4], rec[5]);
-    const int code = rec[6], object = rec[8], index = rec[9];
+    const int code = DiagnosticCode(rec), object = rec[8], index = rec[9];
     const uint32_t v1 = U32(rec + 10), v2 = U32(rec + 14);
     r.cells[3] = code <= 81 ? kEventTexts[code] : Format("Код диагностики = %ld", code);
     std::string& c4 = r.cells[4];

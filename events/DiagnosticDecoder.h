@@ -33,6 +33,8 @@ struct DiagnosticRow {
 };
 
 DiagnosticRow DecodeDiagnostic(const uint8_t* record, const DiagnosticContext& context);
+// The event code of a record (byte 6).
+inline int DiagnosticCode(const uint8_t* record) { return record[6]; }
 
 // Fields of the text row: offset and width of columns 1..7.
 extern const TextField kDiagnosticFields[kDiagnosticColumns - 1];

@@ -129,7 +129,7 @@ EventRow DecodeIntervention(const uint8_t* r, const TableImage& image, bool* bad
         row[0] = "   ***";
         return row;
     }
-    const int t = r[7], f = r[8], unit = r[9];
+    const int t = InterventionTable(r), f = InterventionField(r), unit = r[9];
     row[0] = Sprintf("    %02d.%02d.%02d", r[2], r[1], r[0]);
     row[1] = Sprintf("    %02d:%02d:%02d", r[3], r[4], r[5]);
     row[2] = InterventionCaption(t, f, image);

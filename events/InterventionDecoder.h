@@ -69,6 +69,9 @@ std::string InterventionValue(int table, int field, const uint8_t* value, const 
 // The whole row of a record. `badCheck` is set when the record's check fails; the
 // row then holds "   ***" in its date column only. The record is not changed.
 EventRow DecodeIntervention(const uint8_t* record, const TableImage& image, bool* badCheck = nullptr);
+// The table and field a record tells of (bytes 7 and 8).
+inline int InterventionTable(const uint8_t* record) { return record[7]; }
+inline int InterventionField(const uint8_t* record) { return record[8]; }
 
 // Float text: fixed notation with `decimals` decimals after rounding to 10
 // significant digits; too large for that, exponent notation; NaN and infinity "?".

@@ -44,11 +44,15 @@ RecordValue ArchiveRecord::Value(int i) const {
 }
 
 ArchiveRecord ReadArchiveRecord(ChromTableKind kind, const uint8_t* r) {
+    return ReadCheckedRecord(kind, r, r && ChromRecordValid(r, ChromRecordSize(kind)));
+}
+
+ArchiveRecord ReadCheckedRecord(ChromTableKind kind, const uint8_t* r, bool intact) {
     ArchiveRecord out;
     out.kind = kind;
     out.bytes = r;
     if (!r) return out;
-    out.intact = ChromRecordValid(r, ChromRecordSize(kind));
+    out.intact = intact;
     switch (kind) {
     case kChromMeasurement:
         out.status = r[7];

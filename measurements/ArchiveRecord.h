@@ -68,5 +68,8 @@ struct ArchiveRecord {
 
 // `bytes` holds ChromRecordSize(kind) bytes; the record keeps pointing into them.
 ArchiveRecord ReadArchiveRecord(ChromTableKind kind, const uint8_t* bytes);
+// The same for a record whose check the caller has made already (a table checks each
+// record once): `intact` is taken as it is given.
+ArchiveRecord ReadCheckedRecord(ChromTableKind kind, const uint8_t* bytes, bool intact);
 
 }  // namespace zul

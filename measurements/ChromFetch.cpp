@@ -25,22 +25,14 @@ int Width(int unit) { return unit == kUnitHour ? 4 : 3; }
 }  // namespace
 
 ArchiveKind ChromArchiveKind(ChromTableKind kind) {
-    switch (kind) {
-    case kMoistMeasurement: return kArchMwm;
-    case kMoistHourly: return kArchHwm;
-    case kMoistDaily: return kArchDwm;
-    case kChromHourly: return kArchHch;
-    case kChromDaily: return kArchDch;
-    case kChromCalibration: return kArchClb;
-    default: return kArchMch;
-    }
+    for (int k = 0; k < kArchiveKindCount; ++k)
+        if (KindInfo(ArchiveKind(k)).table == int(kind)) return ArchiveKind(k);
+    return kArchMch;
 }
 
 ChromTableKind ChromKindOfArchive(ArchiveKind kind) {
-    for (ChromTableKind k : {kChromMeasurement, kChromHourly, kChromDaily, kChromCalibration, kMoistMeasurement,
-                             kMoistHourly, kMoistDaily})
-        if (ChromArchiveKind(k) == kind) return k;
-    return kChromMeasurement;
+    const int t = KindInfo(kind).table;
+    return t < 0 ? kChromMeasurement : ChromTableKind(t);
 }
 
 const char* ChromReadTitle(ChromTableKind kind) {

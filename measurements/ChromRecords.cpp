@@ -124,7 +124,7 @@ std::string ChromTable::MeasurementCell(const uint8_t* bytes, bool valid, int co
     const uint8_t* r = bytes;
     if (column == 0) return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     if (column == 1) return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
-    const ArchiveRecord rec = ReadArchiveRecord(kind_, bytes);
+    const ArchiveRecord rec = ReadCheckedRecord(kind_, bytes, true);
     if (rec.Off()) return " 0";
     if (rec.NoLink()) return " ";
     const int p = column - 2;
@@ -141,7 +141,7 @@ std::string ChromTable::AverageCell(const uint8_t* bytes, bool valid, int column
         return {};
     }
     const uint8_t* r = bytes;
-    const ArchiveRecord rec = ReadArchiveRecord(kind_, bytes);
+    const ArchiveRecord rec = ReadCheckedRecord(kind_, bytes, true);
     switch (column) {
     case 0: return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     case 1: return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
@@ -164,7 +164,7 @@ std::string ChromTable::CalibrationCell(const uint8_t* r, bool valid, int column
         if (column == 1) return "недостов.";
         return {};
     }
-    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
+    const ArchiveRecord rec = ReadCheckedRecord(kind_, r, true);
     switch (column) {
     case 0: return Printf(" %02d.%02d.%02d", r[2], r[1], r[0]);
     case 1: return Printf(" %02d:%02d:%02d", r[3], r[4], r[5]);
@@ -181,7 +181,7 @@ void ChromTable::Scan() {
     size_t valid[kMaxHeaderParameters] = {};
     for (size_t i = 0; i < count_; ++i) {
         if (!valid_[i]) continue;
-        const ArchiveRecord rec = ReadArchiveRecord(kind_, Record(i));
+        const ArchiveRecord rec = ReadCheckedRecord(kind_, Record(i), true);
         if (rec.Off() || rec.NoLink()) continue;
         for (int p = 0; p < params_; ++p) {
             const RecordValue v = rec.Value(p);
@@ -198,12 +198,16 @@ std::string ChromTable::StatusCaption(size_t i) const {
     switch (kind_) {
     case kChromMeasurement:
         return Printf(" Измерительные данные (%02d.%02d.%02d  %02d:%02d:%02d)", r[2], r[1], r[0], r[3], r[4], r[5]);
-    case kChromHourly:
+    case kChromHourly: {
+        const ArchiveRecord a = ReadCheckedRecord(kind_, r, RecordValid(i));
         return Printf(" Часовые данные с %02d.%02d.%02d %02d:%02d:%02d по %02d:%02d:%02d", r[2], r[1], r[0], r[3], r[4],
-                      r[5], r[6], r[7], r[8]);
-    case kChromDaily:
+                      r[5], a.endHour, a.endMinute, a.endSecond);
+    }
+    case kChromDaily: {
+        const ArchiveRecord a = ReadCheckedRecord(kind_, r, RecordValid(i));
         return Printf(" Суточные данные с %02d.%02d.%02d %02d:%02d:%02d по %02d:%02d:%02d%c", r[2], r[1], r[0], r[3],
-                      r[4], r[5], r[6] & 0x7F, r[7], r[8], (r[6] & 0x80) ? '*' : ' ');
+                      r[4], r[5], a.endHour, a.endMinute, a.endSecond, a.endMark ? '*' : ' ');
+    }
     case kChromCalibration:
         return Printf("Статус калибровки   %02d.%02d.%02d   %02d:%02d:%02d", r[2], r[1], r[0], r[3], r[4], r[5]);
     default: break;

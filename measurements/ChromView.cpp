@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "events/Chromerr.h"
+#include "measurements/ArchiveRecord.h"
 #include "measurements/ChromFetch.h"
 #include "measurements/CompletenessView.h"
 #include "measurements/MoistView.h"
@@ -108,13 +109,15 @@ int TChromView::SelectedRecord() const {
 void TChromView::ShowStatus() {
     const int i = SelectedRecord();
     if (i < 0) return;
-    const uint8_t* r = table_->Record(size_t(i));
+    const ArchiveRecord r = ReadCheckedRecord(kind_, table_->Record(size_t(i)), table_->RecordValid(size_t(i)));
     const QString caption = FromUtf8(table_->StatusCaption(size_t(i)));
     uint8_t statusByte = 0, low = 0, high = 0;
     switch (kind_) {
-    case kChromMeasurement: statusByte = r[7], low = r[8], high = r[9]; break;
-    case kChromCalibration: low = r[6], high = r[7]; break;
-    default: statusByte = r[9]; break;
+    case kChromMeasurement:
+        statusByte = r.status, low = uint8_t(r.meterStatus & 0xFF), high = uint8_t(r.meterStatus >> 8);
+        break;
+    case kChromCalibration: low = r.status, high = r.statusHigh; break;
+    default: statusByte = r.status; break;
     }
     TFormChromError f(table_->StatusMode(), statusByte, low, high, caption, this);
     f.exec();

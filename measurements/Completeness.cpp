@@ -7,6 +7,7 @@
 #include <set>
 
 #include "events/EventFetch.h"
+#include "measurements/ArchiveRecord.h"
 #include "tables/Dtfun.h"
 #include "tables/Stringi.h"
 
@@ -15,8 +16,7 @@ namespace zul {
 namespace {
 
 constexpr int64_t kMinute = 60, kHour = 3600, kDay = 86400;
-constexpr int64_t kMeasurementStep = 3 * kMinute;
-constexpr uint8_t kStatusOff = 0x02;
+const int64_t kMeasurementStep = KindInfo(kArchMch).step;
 // A period longer than this many slots is taken as a damaged header: no grid.
 constexpr int64_t kMaxSlots = 20'000'000;
 
@@ -97,11 +97,8 @@ CompletenessReport CheckChromCompleteness(ChromTableKind kind, const ArchiveFile
         }
         if (m < latest) ++r.outOfOrder;
         latest = std::max(latest, m);
-        const uint8_t status = kind == kChromCalibration    ? 0
-                               : kind == kChromMeasurement ? rec[7]
-                               : kind == kMoistMeasurement ? rec[6]
-                                                           : rec[9];
-        good.push_back({m, (status & kStatusOff) != 0});
+        const bool off = kind != kChromCalibration && ReadCheckedRecord(kind, rec, true).Off();
+        good.push_back({m, off});
     }
 
     if (kind == kChromCalibration) {

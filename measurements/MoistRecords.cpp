@@ -78,7 +78,7 @@ std::string MoistTable::Cell(int row, int column) const {
 }
 
 std::string MoistTable::MeasurementCell(const uint8_t* r, int column) const {
-    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
+    const ArchiveRecord rec = ReadCheckedRecord(kind_, r, true);
     if (column == 2) return rec.status == 0 ? "  Норма" : Sprintf("  0x%02X", rec.status);
     if (rec.Off()) return column == 3 ? "" : "  Выкл.";
     if (rec.NoLink()) return column == 3 ? " Нет связи" : "       0";
@@ -87,7 +87,7 @@ std::string MoistTable::MeasurementCell(const uint8_t* r, int column) const {
 }
 
 std::string MoistTable::AverageCell(const uint8_t* r, int column) const {
-    const ArchiveRecord rec = ReadArchiveRecord(kind_, r);
+    const ArchiveRecord rec = ReadCheckedRecord(kind_, r, true);
     if (column == 2)
         return Sprintf("   %02d:%02d:%02d%s", rec.endHour, rec.endMinute, rec.endSecond,
                        kind_ == kMoistDaily && !rec.endMark ? "*" : "");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "measurements/ArchiveRecord.h"
+#include "measurements/ChromFetch.h"
 #include "measurements/Completeness.h"
 #include "measurements/MoistRecords.h"
 #include "shell/Suplfunc.h"
@@ -14,13 +15,7 @@ namespace {
 
 constexpr int kMoistDecimals = 2;
 
-int64_t Step(ChromTableKind kind) {
-    switch (ChromTwin(kind)) {
-    case kChromMeasurement: return 180;
-    case kChromHourly: return 3600;
-    default: return 86400;
-    }
-}
+int64_t Step(ChromTableKind kind) { return KindInfo(ChromArchiveKind(kind)).step; }
 
 }  // namespace
 

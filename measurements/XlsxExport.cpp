@@ -73,10 +73,9 @@ bool CanCreate(const std::string& path) {
 // from the record with the parameter's decimals (no mark), "NAN", 0 for a record
 // of a switched-off controller (and of an average without link), nothing for a
 // measurement without link; a damaged record's cells as the grid shows them.
-std::string ExportValue(const ChromTable& table, size_t i, int p) {
+std::string ExportValue(const ChromTable& table, const ArchiveRecord& r, size_t i, int p) {
     const int column = table.FirstValueColumn() + p;
-    if (!table.RecordValid(i)) return TrimBlanks(table.Cell(table.FixedRows() + int(i), column));
-    const ArchiveRecord r = ReadArchiveRecord(table.kind(), table.Record(i));
+    if (!r.intact) return TrimBlanks(table.Cell(table.FixedRows() + int(i), column));
     const int decimals = table.Decimals(p);
     if (table.kind() == kChromMeasurement && !r.Off() && r.NoLink()) return {};
     if (r.Off() || r.NoLink()) return FormatFixed(0.0, decimals);
@@ -161,8 +160,10 @@ bool WriteChromWorkbook(const ChromTable& table, const std::string& path, UserIn
         for (int i = 0; i < n && book.ok(); ++i) {
             const lxw_row_t row = lxw_row_t(3 + i);
             book.Check(worksheet_set_row(s, row, LXW_DEF_ROW_HEIGHT, body));
+            const ArchiveRecord r = ReadCheckedRecord(table.kind(), table.Record(size_t(i)), table.RecordValid(size_t(i)));
             for (int c = 0; c < w; ++c) {
-                const std::string text = c < v ? TrimBlanks(table.Cell(2 + i, c)) : ExportValue(table, size_t(i), c - v);
+                const std::string text =
+                    c < v ? TrimBlanks(table.Cell(2 + i, c)) : ExportValue(table, r, size_t(i), c - v);
                 if (!text.empty()) book.Check(worksheet_write_string(s, row, lxw_col_t(c), text.c_str(), body));
             }
             if (ui && (i & 255) == 255) {

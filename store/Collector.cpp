@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "events/DiagnosticDecoder.h"
 #include "events/EventFetch.h"
+#include "events/InterventionDecoder.h"
 #include "link/Qrtbox.h"
 #include "measurements/AverageRange.h"
 #include "measurements/ChromFetch.h"
@@ -70,7 +72,8 @@ public:
             if (k.byIndex) {
                 r.key = int64_t(first_) + before + i;
                 // A write of the clock (table 2), a correction of it (diagnostic 39).
-                if (r.intact && ((kind_ == kArchAud && rec[7] == 2) || (kind_ == kArchAla && rec[6] == 39)))
+                if (r.intact && ((kind_ == kArchAud && InterventionTable(rec) == 2) ||
+                                 (kind_ == kArchAla && DiagnosticCode(rec) == 39)))
                     clockChanged = true;
                 continue;
             }

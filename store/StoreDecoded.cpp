@@ -108,7 +108,7 @@ StoreDecoded DecodeForStore(ArchiveKind kind, const StoreRecord& r, const StoreC
     const uint8_t* b = r.bytes.data();
     if (kind == kArchAla) {
         if (!r.intact) return d;
-        d.code = b[6];
+        d.code = DiagnosticCode(b);
         const DiagnosticRow row = DecodeDiagnostic(b, DiagnosticContext{ctx.chromModel, ctx.moistModel, &ctx.image});
         d.texts = row.valid;
         for (int c = 0; c < kStoreTextColumns; ++c) d.t[size_t(c)] = Trimmed(row.cells[size_t(3 + c)]);
@@ -119,17 +119,17 @@ StoreDecoded DecodeForStore(ArchiveKind kind, const StoreRecord& r, const StoreC
         bool bad = false;
         const EventRow row = DecodeIntervention(b, ctx.image, &bad);
         d.texts = !bad;
-        d.table = b[7];
-        d.field = b[8];
+        d.table = InterventionTable(b);
+        d.field = InterventionField(b);
         for (int c = 0; c < kStoreTextColumns; ++c) d.t[size_t(c)] = Trimmed(row[size_t(2 + c)]);
         return d;
     }
     d.measured = true;
     if (kind == kArchClb) {
-        d.status = ReadArchiveRecord(kChromCalibration, b).status;
+        d.status = ReadCheckedRecord(kChromCalibration, b, r.intact).status;
         return d;
     }
-    const ArchiveRecord rec = ReadArchiveRecord(ChromKindOfArchive(kind), b);
+    const ArchiveRecord rec = ReadCheckedRecord(ChromKindOfArchive(kind), b, r.intact);
     const int instrument = KindInfo(kind).source;
     d.status = rec.status;
     d.values = instrument ? rec.ValueCount() : ctx.chromParams;

@@ -52,6 +52,8 @@ struct ArchiveKindInfo {
     int recordSize;         // bytes of one record as the controller sends it
     bool byIndex;           // keyed by the global index (event archives), else by moment
     const char* caption;    // "Измерительные данные хроматографа", ...
+    int table;              // the viewers' table kind (ChromTableKind), -1 for the event archives
+    int step;               // seconds from one record to the next (0: they come when they come)
 };
 const ArchiveKindInfo& KindInfo(ArchiveKind kind);
 // The file dialogs' filter of the kind's files: "DataFiles (*.ala)|*.ala" (the open

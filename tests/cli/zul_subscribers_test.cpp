@@ -342,11 +342,13 @@ TEST_F(ZulSubscribers, ACollectionCutByAFullStoreCountsOnlyWhatWasCommitted) {
     AddSim(41);
     WriteList({{"A", sims[0]->tcpPort()}});
     const std::string store = (dir / "s.sqlite").string();
-    std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", ZUL_BIN};
+    // Room for the store's tables and its first commits (blocks of 512 bytes).
+    std::vector<std::string> args = {"-c", "trap '' XFSZ; ulimit -f 400; exec \"$0\" \"$@\"", ZUL_BIN};
     for (const std::string& a : Collect(store, "1")) args.push_back(a);
     RunResult r = RunProgram("/bin/sh", args, 120000);
     EXPECT_EQ(r.status, 1) << r.err;
     Block b = Blocks(r.out)["A"];
+    ASSERT_FALSE(b.status.empty()) << r.out << r.err;
     EXPECT_EQ(b.status.back().rfind("Ошибка записи в хранилище архивов ", 0), 0u) << r.out;
     std::map<std::string, std::string> held;
     RunResult q = RunProgram("/usr/bin/sqlite3",
