@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     }
     store.reset();  // the last connection folds the journal into the file
     const uint64_t size = fs::file_size(path);
-    std::printf("store size:                     %.2f MB for %.2f MB of raw records (%.2f x; under 2)\n",
+    std::printf("store size:                     %.2f MB for %.2f MB of raw records (%.2f x; at most 4, decoded rows included)\n",
                 size / 1048576.0, raw / 1048576.0, double(size) / double(raw));
     fs::remove_all(dir);
     return first.ok && second.ok && exported ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "cli/ConfigCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "shell/ConnectionStart.h"
 #include "shell/UserInterface.h"
 #include "tables/ConfigCheck.h"
+#include "tables/ConfigCompare.h"
 #include "tables/ConfigFile.h"
 #include "tables/ConfigIo.h"
 #include "tables/ConfigRecord.h"
@@ -24,11 +26,24 @@ constexpr int kExitFailed = kExitLink;
 
 struct ConfigArgs {
     std::string what, file, output, tables = "all";
+    std::string sides[2];  // compare
 };
 
+constexpr const char* kController = "controller";
+
 bool Parse(const std::vector<std::string>& args, ConfigArgs& a, std::string& why) {
-    if (args.empty()) return why = "config needs read, new, check or write", false;
+    if (args.empty()) return why = "config needs read, new, check, write or compare", false;
     a.what = args[0];
+    if (a.what == "compare") {
+        if (args.size() != 3) return why = "config compare needs two sides: FILE.cnf or controller", false;
+        for (int i = 0; i < 2; ++i) {
+            a.sides[i] = args[size_t(1 + i)];
+            if (a.sides[i].rfind("store:", 0) == 0)
+                return why = "config compare: the store keeps no configurations yet (" + a.sides[i] + ")", false;
+            if (a.sides[i].rfind("-", 0) == 0) return why = "config: unexpected argument " + a.sides[i], false;
+        }
+        return true;
+    }
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& s = args[i];
         if (s == "-o" || s == "--tables") {
@@ -45,7 +60,7 @@ bool Parse(const std::vector<std::string>& args, ConfigArgs& a, std::string& why
     } else if (a.what == "check" || a.what == "write") {
         if (a.file.empty() || !a.output.empty()) return why = "config " + a.what + " needs FILE.cnf", false;
     } else {
-        return why = "config needs read, new, check or write", false;
+        return why = "config needs read, new, check, write or compare", false;
     }
     if (a.what != "write" && args.size() > 1 && a.tables != "all") return why = "config: --tables only with write", false;
     return true;
@@ -95,6 +110,11 @@ const char* const kConfigHelp =
     "write  the tables of a configuration file into the controller (default all; the user\n"
     "       table, 4, goes first without credentials, as a restore of a damaged table does),\n"
     "       after the same check; a failed table stops the write, the tables before it stay\n"
+    "compare  zul [LINK OPTIONS] config compare A B, A and B each FILE.cnf or controller\n"
+    "       (its tables read as read reads them): one line per differing field or part of\n"
+    "       one, TABLE<TAB>FIELD<TAB>CAPTION<TAB>OLD<TAB>NEW<TAB>UNIT in numeric order, values\n"
+    "       as the editors show them, a password that differs as ***; exit 0 the same,\n"
+    "       1 they differ, 2 bad usage or a side that could not be read\n"
     "A name after -o without extension gets \".cnf\".\n";
 
 std::string ConfigUsageError(const std::vector<std::string>& args) {
@@ -108,14 +128,52 @@ std::string ConfigUsageError(const std::vector<std::string>& args) {
 }
 
 bool ConfigNeedsLink(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "compare")
+        return std::find(args.begin() + 1, args.end(), std::string(kController)) != args.end();
     return !args.empty() && (args[0] == "read" || args[0] == "write");
 }
+
+namespace {
+
+// config compare: each side read, then one line per difference; 0 the same, 1 they
+// differ, 2 a side that could not be read.
+int Compare(TableIo* io, UserInterface& ui, const ConfigArgs& a, const std::function<int()>& failed) {
+    ConfigurationRecord sides[2];
+    CompareOptions options;
+    bool identified = false;
+    for (int i = 0; i < 2; ++i) {
+        if (a.sides[i] != kController) {
+            if (!ReadConfigurationFile(a.sides[i], sides[i], ui)) return kExitUsage;
+            continue;
+        }
+        if (!io || (!identified && !IdentifyFirst(*io, io->ui())) || !ReadConfiguration(*io, nullptr, 0)) {
+            if (io) failed();
+            ui.ShowMessageBox(kMsgExchangeResult, "Параметры конфигурации не прочитаны", "");
+            return kExitUsage;
+        }
+        identified = true;
+        NewConfiguration(sides[i]);
+        ConfigurationFromImage(sides[i], io->image());
+        options.leaveOut[13] = true;
+    }
+    if (options.leaveOut[13])
+        std::fprintf(stderr, "Таблица 13 (пароли ВРГ) не сравнивается: из контроллера она не читается\n");
+    const std::vector<ConfigDifference> diff = CompareConfigurations(sides[0], sides[1], options);
+    for (const ConfigDifference& d : diff)
+        std::printf("%s\n", TabLine({std::to_string(d.table), std::to_string(d.field), d.caption, d.oldText, d.newText,
+                                      d.unit})
+                                .c_str());
+    return diff.empty() ? kExitOk : 1;
+}
+
+}  // namespace
 
 int RunConfigCommand(TableIo* io, UserInterface& ui, const std::vector<std::string>& args,
                      const std::function<int()>& failed) {
     ConfigArgs a;
     std::string why;
     Parse(args, a, why);  // checked by the caller
+    if (a.what == "compare") return Compare(io, ui, a, failed);
     ConfigurationRecord record;
     if (a.what == "new") {
         NewConfiguration(record);

@@ -78,7 +78,7 @@ const char* const kUsage =
     "  read T [F [C]]         read fields of table T (default: the whole table; C default 1);\n"
     "                         prints one line per field: \"T.F: \" and the bytes in hex\n"
     "  write T F HEX...       write fields F.. of table T from the given bytes (hex pairs)\n"
-    "  config read|new|check|write  configuration files (zul config --help)\n"
+    "  config read|new|check|write|compare  configuration files (zul config --help)\n"
     "  clock [--correct]      controller and computer clocks; --correct sends the correction\n"
     "  live chrom|moist|state one poll of a live view, printed as the view shows it\n"
     "  sim [OPTIONS]          run the simulated controller (zul sim --help)\n"
@@ -463,7 +463,9 @@ namespace {
 
 int RunLinkCommand(const Options& o, Qrtbox& box, TerminalUi& ui, const std::string& command,
                    const std::vector<std::string>& args) {
-    if (!OpenLink(o, box, ui)) return kExitLink;
+    // A compare whose side could not be read exits as cmp and diff do: 2.
+    const bool compare = command == "config" && !args.empty() && args[0] == "compare";
+    if (!OpenLink(o, box, ui)) return compare ? kExitUsage : kExitLink;
     TableImage image;
     TableIo io(box, image, ui);
     int rc;

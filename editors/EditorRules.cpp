@@ -220,23 +220,6 @@ bool LimitAccepts(int kind, int row, float value) {
 
 // --- data types ----------------------------------------------------------------------
 
-namespace {
-constexpr ParamDataType kTypes[kParamDataTypes] = {
-    {"Компон.состав", 1, {"%"}, 1},
-    {"Температура", 1, {"°C"}, 8},
-    {" Давление", 3, {"Па", "кПа", "МПа"}, 9},
-    {"Тепл. низшая", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
-    {"Тепл. высшая", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
-    {"Индекс Воббе", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
-    {"Плотность абс.", 1, {"кг/м3"}, 7},
-    {"Плотность отн.", 1, {""}, 0},
-    {"Фактор сжим.  ", 1, {""}, 0},
-};
-constexpr ParamDataType kNoType = {"", 0, {}, 0};
-}  // namespace
-
-const ParamDataType& DataType(int code) { return code >= 0 && code < kParamDataTypes ? kTypes[code] : kNoType; }
-
 int UnitItemOf(int dataType, int unitCode) {
     const ParamDataType& t = DataType(dataType);
     const int item = unitCode - t.firstUnitCode;

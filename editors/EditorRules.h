@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include "tables/FieldCatalogue.h"
 
 namespace zul {
 
@@ -77,15 +78,7 @@ LimitRange LimitRangeOf(int kind, int row);
 // True when the value lies within the row's range widened by 0.00001 on each side.
 bool LimitAccepts(int kind, int row, float value);
 
-// Data types of table 1 byte 62 with the units each offers.
-struct ParamDataType {
-    const char* text;
-    int unitCount;
-    const char* units[3];
-    uint8_t firstUnitCode;  // stored unit code = firstUnitCode + unit item
-};
-constexpr int kParamDataTypes = 9;
-const ParamDataType& DataType(int code);  // code outside 0..8: an empty type
+// Data types of table 1 byte 62: ParamDataType and DataType() of the field catalogue.
 int UnitItemOf(int dataType, int unitCode);  // -1 when the type does not offer the code
 
 // --- flow computers (tables 13, 17-20) ------------------------------------------

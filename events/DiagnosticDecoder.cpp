@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/Qrtbox.h"
+#include "link/Crc16.h"
 #include "shell/Suplfunc.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/Clock.h"
+#include "link/Crc16.h"
 #include "link/SerialPort.h"
 
 namespace zul {
@@ -63,8 +64,6 @@ public:
     virtual ~ExchangeObserver() = default;
     virtual void OnExchangeEvent(const ExchangeEvent& event) = 0;
 };
-
-uint16_t Crc16(const uint8_t* bytes, uint16_t length);
 
 // Body length L of a command's frame, or 0 for a command the engine does not know.
 int FrameLength(uint8_t command, int count);

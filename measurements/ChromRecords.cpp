@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "link/Qrtbox.h"
+#include "link/Crc16.h"
 #include "measurements/ArchiveRecord.h"
 #include "measurements/ChromFetch.h"
 #include "shell/Suplfunc.h"

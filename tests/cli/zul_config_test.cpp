@@ -182,5 +182,62 @@ TEST_F(ZulConfig, WriteReachesTheControllerTableByTable) {
         EXPECT_EQ(Zul(args).status, 2) << args.back();
 }
 
+// Each kind of field a configuration holds, changed in a copy of a new configuration
+// at the offset its layout gives, is one line of the compare in the editor's words;
+// a password that differs is "***" on both sides. Against the controller, a field
+// written into it is the one line, and the flow-computer passwords it never gives
+// are left out with a word on stderr.
+TEST_F(ZulConfig, CompareTellsEachChangedFieldAsTheEditorShowsIt) {
+    ASSERT_EQ(Zul({"config", "new", "-o", dir + "/a.cnf"}, false).status, 0);
+    const Bytes a = FileBytes(dir + "/a.cnf");
+    auto f32 = [](float v) {
+        Bytes b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    const std::string name = std::string("\xD3\xE7\xE5\xEB 7") + std::string(14, '\0');  // "Узел 7" in cp1251
+    struct Row {
+        const char* kind;
+        int offset;
+        Bytes bytes;
+        std::string line;  // TABLE FIELD CAPTION OLD NEW UNIT
+    } rows[] = {
+        {"speed", 1489 + 1, {15}, "3\t1\tСкорость обмена с ВУ\t9600\t19200\tбит/с"},
+        {"list", 1705 + 6, {3}, "14\t6\tТип хроматографа\tQRT 510 (HMU)\tEncal3000\t"},
+        {"IP address", 3375, {5, 1, 168, 192}, "29\t0\tПараметры Ethernet: Ip адрес\t0.0.0.0\t192.168.1.5\t"},
+        {"day of a rule", 1593 + 1, {0x8A}, "6\t1\tДень перехода на летнее время\tпВс\t2Вс\t"},
+        {"name", 1409, Bytes(name.begin(), name.end()), "5\t0\tНаименование контроллера\tКонтроллер ЗУЛ_17\tУзел 7\t"},
+        {"parameter record part", 29 + 55, f32(200),
+         "1\t0\tОписание параметра хроматографа N1: Максим. значение\t100.0000\t200.0000\t%"},
+        {"float of a parameter", 2465, f32(0.5f), "\t0.0100\t0.5000\t%"},
+        {"user password", 3467 + 6, {'9'}, "4\t0\tПараметры доступа пользователя: Пароль\t***\t***\t"},
+        {"flow-computer password", 1825 + 4, {0x33}, "13\t0\tПароль на запись в ВРГ 1\t***\t***\t"},
+    };
+    for (const Row& r : rows) {
+        Bytes b = a;
+        std::copy(r.bytes.begin(), r.bytes.end(), b.begin() + r.offset);
+        PutFile(dir + "/b.cnf", b);
+        RunResult got = Zul({"config", "compare", dir + "/a.cnf", dir + "/b.cnf"}, false);
+        EXPECT_EQ(got.status, 1) << r.kind << got.err;
+        const auto lines = Lines(got.out);
+        ASSERT_EQ(lines.size(), 1u) << r.kind << "\n" << got.out;
+        EXPECT_NE(lines[0].find(r.line), std::string::npos) << r.kind << "\n" << lines[0];
+    }
+    EXPECT_EQ(Zul({"config", "compare", dir + "/a.cnf", dir + "/a.cnf"}, false).status, 0);
+
+    ASSERT_EQ(Zul({"config", "read", "-o", dir + "/c.cnf"}).status, 0);
+    ASSERT_EQ(Zul({"--ident", "3333", "--password", "333333", "write", "28", "0", "05"}).status, 0);
+    RunResult got = Zul({"config", "compare", dir + "/c.cnf", "controller"});
+    EXPECT_EQ(got.status, 1) << got.err;
+    EXPECT_EQ(got.out, "28\t0\tПериод рассылки параметров газа в ВРГ\t" + std::to_string(int(FileBytes(dir + "/c.cnf")[3365])) +
+                           "ч\t5ч\t\n");
+    EXPECT_NE(got.err.find("Таблица 13"), std::string::npos) << got.err;
+    for (auto args : std::vector<std::vector<std::string>>{{"config", "compare", dir + "/a.cnf"},
+                                                           {"config", "compare", dir + "/a.cnf", dir + "/none.cnf"},
+                                                           {"config", "compare", dir + "/a.cnf", "store:00:1A:2B:3C:4D:5E"}})
+        EXPECT_EQ(Zul(args, false).status, 2) << args.back();
+    EXPECT_EQ(Zul({"--tcp", "127.0.0.1:1", "config", "compare", dir + "/a.cnf", "controller"}, false).status, 2);
+}
+
 }  // namespace
 }  // namespace zul::test

@@ -56,7 +56,7 @@ TEST(SimInterventions, TheSettingUpShowsEveryKindOfValue) {
         const EventRow row = DecodeIntervention(r.data(), l.image, &bad);
         ASSERT_FALSE(bad);
         SCOPED_TRACE(row[2]);
-        const InterventionEntry* e = FindInterventionEntry(r[7], r[8]);
+        const FieldEntry* e = FindField(r[7], r[8]);
         if (!e) {
             ++unlisted;
             EXPECT_EQ(row[2], "Табл. " + std::to_string(r[7]) + ";  Поле " + std::to_string(r[8]));

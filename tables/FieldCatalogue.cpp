@@ -1,7 +1,14 @@
-// What the intervention viewer calls each table field and how it renders its value.
+#include "tables/FieldCatalogue.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 
-#include "events/InterventionDecoder.h"
+#include "shell/Suplfunc.h"
+#include "tables/Stringi.h"
+#include "tables/TableImage.h"
 
 namespace zul {
 
@@ -50,7 +57,7 @@ using K = ValueKind;
 constexpr uint8_t kAny = 255;
 
 // First match wins; fields a table does not list fall to the generic caption.
-const InterventionEntry kCatalogue[] = {
+const FieldEntry kCatalogue[] = {
     {1, 0, 19, " Описание параметра хроматографа N%d", A::FieldPlus1, K::None, nullptr, 0},
 
     {2, 0, 0, "Время, год", A::None, K::TwoDigit, nullptr, 0},
@@ -162,13 +169,190 @@ const InterventionEntry kCatalogue[] = {
     {46, 0, 19, "Константа. Нитка 2. \"%s\"", A::ParamName, K::Float, nullptr, 4},
 };
 
+
+constexpr ParamDataType kTypes[kParamDataTypes] = {
+    {"Компон.состав", 1, {"%"}, 1},
+    {"Температура", 1, {"°C"}, 8},
+    {" Давление", 3, {"Па", "кПа", "МПа"}, 9},
+    {"Тепл. низшая", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
+    {"Тепл. высшая", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
+    {"Индекс Воббе", 3, {"МДж/м3", "ккал/м3", "кВт*ч/м3"}, 4},
+    {"Плотность абс.", 1, {"кг/м3"}, 7},
+    {"Плотность отн.", 1, {""}, 0},
+    {"Фактор сжим.  ", 1, {""}, 0},
+};
+constexpr ParamDataType kNoType = {"", 0, {}, 0};
+
+// Table 1's parameter record and table 4's user record, as their editors caption them.
+const std::vector<FieldPart> kParamParts = {
+    {0, 40, PartKind::Text, "Наименование"},
+    {40, 10, PartKind::Text, "Условное обозначение"},
+    {50, 1, PartKind::Unit, "Единица измерений"},
+    {51, 4, PartKind::Float, "Миним. значение"},
+    {55, 4, PartKind::Float, "Максим. значение"},
+    {59, 2, PartKind::U16, "Адрес регистра Modbus"},
+    {61, 1, PartKind::Byte, "Формат отображения данных"},
+    {62, 1, PartKind::DataType, "Тип данных"},
+};
+const std::vector<FieldPart> kUserParts = {
+    {0, 4, PartKind::Text, "Имя"},
+    {4, 1, PartKind::Byte, "Уровень доступа"},
+    {6, 12, PartKind::Secret, "Пароль"},
+    {18, 4, PartKind::Secret, "Идентификационный код"},
+};
+const std::vector<FieldPart> kNoParts;
+
 }  // namespace
 
-const InterventionEntry* FindInterventionEntry(int table, int field) {
-    for (const InterventionEntry& e : kCatalogue) {
+const ParamDataType& DataType(int code) { return code >= 0 && code < kParamDataTypes ? kTypes[code] : kNoType; }
+
+const std::vector<FieldPart>& FieldParts(int table) {
+    return table == 1 ? kParamParts : table == 4 ? kUserParts : kNoParts;
+}
+
+std::string FieldPartText(const FieldPart& part, const uint8_t* f) {
+    const uint8_t* p = f + part.offset;
+    switch (part.kind) {
+    case PartKind::Text: {
+        size_t n = 0;
+        while (n < part.size && p[n]) ++n;
+        std::string t = Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(p), n));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    }
+    case PartKind::Byte: return Sprintf("%d", p[0]);
+    case PartKind::U16: return Sprintf("%u", unsigned(p[0] | p[1] << 8));
+    case PartKind::Float: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return FormatFloatFixed(v, f[61] > 7 ? 7 : f[61]);
+    }
+    case PartKind::Unit: return p[0] < 12 ? kUnits2[p[0]] : "?";
+    case PartKind::DataType: {
+        if (p[0] >= kParamDataTypes) return "?";
+        std::string t = kTypes[p[0]].text;
+        t.erase(0, t.find_first_not_of(' '));
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+    }
+    case PartKind::Secret: return {};
+    }
+    return {};
+}
+
+const FieldEntry* FindField(int table, int field) {
+    for (const FieldEntry& e : kCatalogue) {
         if (e.table == table && field >= e.firstField && field <= e.lastField) return &e;
     }
     return nullptr;
+}
+
+namespace {
+
+constexpr int kParamNameBytes = 40;    // table 1: the parameter's name
+constexpr int kParamDecimalsByte = 61; // table 1: its number of decimals
+constexpr int kMaxDecimals = 18;
+constexpr int kSignificantDigits = 10;
+
+const char* const kWeekDayShort[8] = {nullptr, "Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+const char* const kOrdinalFromStart[4] = {nullptr, "1", "2", "3"};
+const char* const kOrdinalFromEnd[4] = {nullptr, "п", "пп", ""};
+
+// cp1251 bytes up to the first zero (at most n) as UTF-8.
+std::string Text(const uint8_t* bytes, int n) {
+    int len = 0;
+    while (len < n && bytes[len] != 0) ++len;
+    return Cp1251ToUtf8(std::string(reinterpret_cast<const char*>(bytes), size_t(len)));
+}
+
+uint32_t U32(const uint8_t* v) { return uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24; }
+
+float F32(const uint8_t* v) {
+    uint32_t u = U32(v);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+std::string ParamName(int f, const TableImage& image) {
+    const uint8_t* p = image.Field(1, f);
+    return p ? Text(p, kParamNameBytes) : std::string();
+}
+
+std::string ListText(const ValueList& list, int index) {
+    if (index >= 0 && index < list.count) return list.texts[index] ? list.texts[index] : "?";
+    return list.otherwise;
+}
+
+std::string DaySpec(uint8_t b) {
+    if (!(b & 0x80)) return Sprintf("%d", b & 0x1F);
+    const int w = (b >> 3) & 7, n = b & 7;
+    if (w < 1 || w > 7 || n < 1 || n > 3) return "?";
+    return std::string((b & 0x40) ? kOrdinalFromEnd[n] : kOrdinalFromStart[n]) + kWeekDayShort[w];
+}
+
+}  // namespace
+
+std::string FormatFloatFixed(float value, int decimals) {
+    if (!std::isfinite(value)) return "?";
+    if (decimals < 0) decimals = 0;
+    if (decimals > kMaxDecimals) decimals = kMaxDecimals;
+    // Ten significant digits first; what needs more before the point goes to exponent form.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*E", kSignificantDigits - 1, double(value));
+    if (std::fabs(std::strtod(buf, nullptr)) >= 1e10) return buf;
+    return FormatFixed(double(value), decimals);  // rounded once, from the exact value
+}
+
+std::string FieldCaption(int t, int f, const TableImage& image) {
+    const FieldEntry* e = FindField(t, f);
+    if (!e) return Sprintf(t == 1 ? " Табл. %d;  Поле %d" : "Табл. %d;  Поле %d", t, f);
+    switch (e->arg) {
+    case CaptionArg::None: return e->caption;
+    case CaptionArg::FieldPlus1: return Sprintf(e->caption, f + 1);
+    case CaptionArg::TableField: return Sprintf(e->caption, t, f);
+    case CaptionArg::FieldMinus2: return Sprintf(e->caption, f - 2);
+    case CaptionArg::FieldMinus4: return Sprintf(e->caption, f - 4);
+    case CaptionArg::ParamName: return Sprintf(e->caption, ParamName(f, image).c_str());
+    }
+    return {};
+}
+
+std::string FieldValueText(int t, int f, const uint8_t* v, const TableImage& image) {
+    const FieldEntry* e = FindField(t, f);
+    if (!e) return {};
+    const uint8_t b = v[0];
+    switch (e->kind) {
+    case ValueKind::None: return {};
+    case ValueKind::TwoDigit: return Sprintf("  %02d", b);
+    case ValueKind::Decimal: return Sprintf("%d", b);
+    case ValueKind::Speed: return Sprintf("%d", b < kSpeedCodeCount ? SpeedFromCode(b) : 0);
+    case ValueKind::Hours: return Sprintf("%dч", b);
+    case ValueKind::Hex14: return Sprintf("0x %02X", b);
+    case ValueKind::Hex19: return Sprintf(" 0x%02X", b);
+    case ValueKind::List: return ListText(*e->list, b);
+    case ValueKind::DaySpec: return DaySpec(b);
+    case ValueKind::NamePiece: {
+        // A zero byte ends the text, as it ends the operator's name.
+        uint8_t piece[4];
+        std::memcpy(piece, v, 4);
+        if (image.NamesInCodePage866()) FromControllerCodePage(piece, 4);
+        for (int i = 0; i < 4; ++i)
+            if (piece[i] == 0) return Text(piece, i);
+        return Text(piece, 4) + "...";
+    }
+    case ValueKind::IpAddress: return Sprintf("%d.%d.%d.%d", v[3], v[2], v[1], v[0]);
+    case ValueKind::U32: return Sprintf("%u", U32(v));
+    case ValueKind::Float: {
+        int d = e->decimals;
+        if (d < 0) {
+            const uint8_t* p = image.Field(1, f);
+            d = p ? p[kParamDecimalsByte] : 4;
+        }
+        return FormatFloatFixed(F32(v), d);
+    }
+    }
+    return {};
 }
 
 }  // namespace zul
