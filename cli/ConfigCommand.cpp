@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "cli/CliDates.h"
+#include "cli/StoreCommand.h"
 #include "cli/TerminalUi.h"
 #include "shell/ConnectionStart.h"
 #include "shell/UserInterface.h"
@@ -13,6 +15,7 @@
 #include "tables/ConfigCompare.h"
 #include "tables/ConfigFile.h"
 #include "tables/ConfigIo.h"
+#include "measurements/Completeness.h"
 #include "tables/ConfigRecord.h"
 #include "tables/Conffun.h"
 #include "tables/TableImage.h"
@@ -27,7 +30,22 @@ constexpr int kExitFailed = kExitLink;
 struct ConfigArgs {
     std::string what, file, output, tables = "all";
     std::string sides[2];  // compare
+    std::string store;     // compare: --store
 };
+
+// "store:MAC" (the newest snapshot) or "store:MAC@YYYY-MM-DD HH:MM:SS".
+bool StoreSide(const std::string& side, std::string& mac, int64_t& at) {
+    const std::string rest = side.substr(6);
+    const size_t sep = rest.find('@');
+    mac = rest.substr(0, sep);
+    at = INT64_MAX;
+    if (mac.size() != 17) return false;
+    if (sep == std::string::npos) return true;
+    PackedDateTime p{};
+    if (!ParsePackedMoment(rest.substr(sep + 1), p)) return false;
+    at = SecondsOfPacked(p.data());
+    return true;
+}
 
 constexpr const char* kController = "controller";
 
@@ -35,12 +53,19 @@ bool Parse(const std::vector<std::string>& args, ConfigArgs& a, std::string& why
     if (args.empty()) return why = "config needs read, new, check, write or compare", false;
     a.what = args[0];
     if (a.what == "compare") {
-        if (args.size() != 3) return why = "config compare needs two sides: FILE.cnf or controller", false;
+        if (args.size() != 3 && args.size() != 5)
+            return why = "config compare needs two sides: FILE.cnf, controller or store:MAC", false;
         for (int i = 0; i < 2; ++i) {
             a.sides[i] = args[size_t(1 + i)];
-            if (a.sides[i].rfind("store:", 0) == 0)
-                return why = "config compare: the store keeps no configurations yet (" + a.sides[i] + ")", false;
             if (a.sides[i].rfind("-", 0) == 0) return why = "config: unexpected argument " + a.sides[i], false;
+            std::string mac;
+            int64_t at = 0;
+            if (a.sides[i].rfind("store:", 0) == 0 && !StoreSide(a.sides[i], mac, at))
+                return why = "config compare: store:MAC or store:MAC@\"YYYY-MM-DD HH:MM:SS\"", false;
+        }
+        for (size_t i = 3; i < args.size(); ++i) {
+            if (args[i] == "--store" && i + 1 < args.size()) a.store = args[++i];
+            else return why = "config: unexpected argument " + args[i], false;
         }
         return true;
     }
@@ -110,8 +135,10 @@ const char* const kConfigHelp =
     "write  the tables of a configuration file into the controller (default all; the user\n"
     "       table, 4, goes first without credentials, as a restore of a damaged table does),\n"
     "       after the same check; a failed table stops the write, the tables before it stay\n"
-    "compare  zul [LINK OPTIONS] config compare A B, A and B each FILE.cnf or controller\n"
-    "       (its tables read as read reads them): one line per differing field or part of\n"
+    "compare  zul [LINK OPTIONS] config compare A B [--store STORE], A and B each FILE.cnf,\n"
+    "       controller (its tables read as read reads them), store:MAC (the newest snapshot\n"
+    "       of the store) or store:MAC@\"YYYY-MM-DD HH:MM:SS\" (the snapshot held then; the\n"
+    "       store keeps no passwords: left out): one line per differing field or part of\n"
     "       one, TABLE<TAB>FIELD<TAB>CAPTION<TAB>OLD<TAB>NEW<TAB>UNIT in numeric order, values\n"
     "       as the editors show them, a password that differs as ***; exit 0 the same,\n"
     "       1 they differ, 2 bad usage or a side that could not be read\n"
@@ -142,6 +169,20 @@ int Compare(TableIo* io, UserInterface& ui, const ConfigArgs& a, const std::func
     CompareOptions options;
     bool identified = false;
     for (int i = 0; i < 2; ++i) {
+        if (a.sides[i].rfind("store:", 0) == 0) {
+            std::string mac, why;
+            int64_t at = 0;
+            StoreSide(a.sides[i], mac, at);
+            auto store = OpenStore(a.store, StoreAccess::kRead);
+            if (!store) return kExitUsage;
+            if (StoredConfiguration(*store, mac, at, sides[i], why) != 0) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                return kExitUsage;
+            }
+            if (options.secrets) std::fprintf(stderr, "Пароли в хранилище не хранятся: не сравниваются\n");
+            options.secrets = false;
+            continue;
+        }
         if (a.sides[i] != kController) {
             if (!ReadConfigurationFile(a.sides[i], sides[i], ui)) return kExitUsage;
             continue;

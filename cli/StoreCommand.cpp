@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli/CliDates.h"
 #include "cli/TerminalUi.h"
@@ -15,6 +16,7 @@
 #include "store/StoreBrowse.h"
 #include "store/StoreFiles.h"
 #include "tables/ArchiveFile.h"
+#include "tables/ConfigFile.h"
 #include "tables/Conffun.h"
 #include "tables/TableImage.h"
 #include "shell/SystemReason.h"
@@ -23,6 +25,7 @@ namespace zul::cli {
 
 const char* const kCollectHelp =
     "Usage: zul [LINK OPTIONS] collect [--store STORE] [--kinds KIND,...] [--since \"YYYY-MM-DD HH:MM:SS\"]\n"
+    "       [--config]\n"
     "Collects into the archive store what the controller holds that the store does not:\n"
     "the event archives from the newest index held + 1, the others from the last moment\n"
     "held; the first collection of a kind takes the whole window the controller still\n"
@@ -36,6 +39,10 @@ const char* const kCollectHelp =
     "what was committed. On stdout (control characters of a field printed as blanks):\n"
     "  controller<TAB>MAC<TAB>NAME\n"
     "  KIND<TAB>NEW<TAB>HELD<TAB>FIRST<TAB>LAST      one line per kind collected\n"
+    "  config<TAB>CHANGED<TAB>FIELDS                  a new snapshot of the configuration kept\n"
+    "The configuration (24 tables, its passwords left out) is read and kept when it differs\n"
+    "from the snapshot held: at the controller's first collection, when new intervention\n"
+    "records came, and always with --config.\n"
     "\n"
     "Usage: zul [TIMING OPTIONS] collect --subscribers ethernet|direct|phone [--jobs N] [--store STORE]\n"
     "       [--kinds KIND,...] [--since \"YYYY-MM-DD HH:MM:SS\"]\n"
@@ -57,6 +64,8 @@ const char* const kStoreHelp =
     "       zul store export MAC KIND --period START END --csv -o FILE.csv [--store STORE]\n"
     "       zul store collections [MAC] [--store STORE]\n"
     "       zul store zone MAC +HH:MM [--store STORE]\n"
+    "       zul store configs MAC [--store STORE]\n"
+    "       zul store config MAC [--at \"YYYY-MM-DD HH:MM:SS\"] -o FILE.cnf [--store STORE]\n"
     "list: one line per controller and kind held, MAC<TAB>KIND<TAB>HELD<TAB>FIRST<TAB>LAST<TAB>GAPS.\n"
     "check: the lines of \"zul check\" for everything held of each controller and kind, each\n"
     "block after a line MAC<TAB>KIND; exit 1 when something is missing or has a bad check.\n"
@@ -71,6 +80,10 @@ const char* const kStoreHelp =
     "local time, CLOCK the controller's, both \"YYYY-MM-DD HH:MM:SS\".\n"
     "Records of one moment (the autumn hour repeated, a clock set back) are all kept and\n"
     "exported in the order the controller wrote them.\n"
+    "configs: the snapshots of the controller's configuration, newest first, MOMENT<TAB>\n"
+    "CHANGED<TAB>FIELDS (MOMENT its clock when read; CHANGED the fields that differ from the\n"
+    "snapshot before, \"-\" for the first; FIELDS those as TABLE.FIELD). config: the file\n"
+    "of the snapshot held at that moment (the newest without --at), its passwords blank.\n"
     "zone: the controller's standard offset from UTC (summer time left out), from which\n"
     "the SQL views reckon the true instant `at` of its records; at first the computer's.\n"
     "All but zone only read the store (nothing is written, no schema is made): a file\n"
@@ -85,6 +98,23 @@ std::unique_ptr<ArchiveStore> OpenStore(const std::string& location, StoreAccess
     if (!store)
         std::fprintf(stderr, "%s %s\n", "Ошибка открытия хранилища архивов", StoreProblemLine(where, why).c_str());
     return store;
+}
+
+int StoredConfiguration(ArchiveStore& store, const std::string& mac, int64_t at, ConfigurationRecord& record,
+                        std::string& why) {
+    std::vector<StoreConfig> all;
+    StoreController c;
+    if (!store.FindController(mac, c) || !store.Configs(mac, all, true)) {
+        why = std::string("Ошибка чтения хранилища архивов ") + StoreProblemLine(store.location(), store.errorText());
+        return 1;
+    }
+    for (const StoreConfig& k : all) {
+        if (k.moment > at || k.bytes.size() != record.bytes.size()) continue;
+        std::memcpy(record.bytes.data(), k.bytes.data(), record.bytes.size());
+        return 0;
+    }
+    why = "Нет конфигурации контроллера " + mac + " в хранилище на этот момент";
+    return 1;
 }
 
 void StoreReadFailed(const ArchiveStore& store) {
@@ -226,6 +256,51 @@ int Export(const std::vector<std::string>& all, const std::string& location) {
     return kOk;
 }
 
+// configs: the snapshots held, newest first.
+int ListConfigs(const std::vector<std::string>& args, const std::string& location) {
+    if (args.size() != 2) return CommandUsage("store", kStoreHelp, "configs MAC expected");
+    auto store = OpenStore(location, StoreAccess::kRead);
+    if (!store) return kFail;
+    std::vector<StoreConfig> all;
+    StoreController c;
+    if (!store->FindController(args[1], c) || !store->Configs(args[1], all)) {
+        StoreReadFailed(*store);
+        return kFail;
+    }
+    for (const StoreConfig& k : all)
+        std::printf("%s\n", TabLine({StoreKeyText(kArchMch, k.moment), k.changed < 0 ? "-" : std::to_string(k.changed),
+                                      k.fields})
+                                .c_str());
+    return kOk;
+}
+
+// config: the snapshot of a moment as a configuration file.
+int SaveConfig(const std::vector<std::string>& args, const std::string& location) {
+    auto usage = [](const std::string& what) { return CommandUsage("store", kStoreHelp, what); };
+    std::string mac, at, file;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--at" && i + 1 < args.size()) at = args[++i];
+        else if (args[i] == "-o" && i + 1 < args.size()) file = args[++i];
+        else if (mac.empty()) mac = args[i];
+        else return usage("unexpected argument " + args[i]);
+    }
+    PackedDateTime moment{};
+    if (mac.empty() || file.empty()) return usage("config MAC [--at MOMENT] -o FILE.cnf expected");
+    if (!at.empty() && !ParsePackedMoment(at, moment)) return usage("--at \"YYYY-MM-DD HH:MM:SS\"");
+    auto store = OpenStore(location, StoreAccess::kRead);
+    if (!store) return kFail;
+    ConfigurationRecord record;
+    std::string why;
+    const int rc = StoredConfiguration(*store, mac, at.empty() ? INT64_MAX : SecondsOfPacked(moment.data()), record, why);
+    if (rc != kOk) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return rc;
+    }
+    std::fprintf(stderr, "Пароли в хранилище не хранятся: в файле они пусты, как в новой конфигурации\n");
+    TerminalUi ui;
+    return WriteConfigurationFile(WithConfigurationExtension(file), record, ui, false) ? kOk : kFail;
+}
+
 // zone: the controller's standard offset, kept for the views.
 int SetZone(const std::vector<std::string>& args, const std::string& location) {
     int64_t seconds = 0;
@@ -310,7 +385,7 @@ int RunStoreCommand(const std::vector<std::string>& all) {
         if (all[i] == "--store" && i + 1 < all.size()) location = all[++i];
         else args.push_back(all[i]);
     }
-    if (args.empty()) return usage("list, check, export, collections or zone expected");
+    if (args.empty()) return usage("list, check, export, collections, zone, configs or config expected");
     if (args[0] == "list" || args[0] == "check") {
         if (args.size() != 1) return usage("unexpected argument " + args[1]);
         return ListOrCheck(args[0] == "check", location);
@@ -321,7 +396,9 @@ int RunStoreCommand(const std::vector<std::string>& all) {
         return ListCollections(args, location);
     }
     if (args[0] == "zone") return SetZone(args, location);
-    return usage("list, check, export, collections or zone expected");
+    if (args[0] == "configs") return ListConfigs(args, location);
+    if (args[0] == "config") return SaveConfig(args, location);
+    return usage("list, check, export, collections, zone, configs or config expected");
 }
 
 bool ParseCollectArgs(const std::vector<std::string>& args, CollectRequest& out, std::string& why) {
@@ -341,6 +418,8 @@ bool ParseCollectArgs(const std::vector<std::string>& args, CollectRequest& out,
                 return false;
             }
             out.sinceSet = true;
+        } else if (a == "--config") {
+            out.config = true;
         } else if (a == "--subscribers" && value) {
             out.subscribers = args[++i];
             if (out.subscribers != "ethernet" && out.subscribers != "direct" && out.subscribers != "phone") {
@@ -391,11 +470,13 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
     line(TabLine({"controller", collector.controller().mac, collector.controller().name}));
     const std::vector<ArchiveKind> kinds = request.kinds.empty() ? collector.KindsOfController() : request.kinds;
     out.ok = true;
+    bool interventions = false;
     for (ArchiveKind kind : kinds) {
         CollectedKind r;
         collector.Collect(kind, r);
         out.ok = out.ok && r.ok;
         out.added += r.added;
+        if (kind == kArchAud && r.added > 0) interventions = true;
         if (r.ok || store.Summary(collector.controller().mac, kind, r.held))
             line(TabLine({KindInfo(kind).name, std::to_string(r.added), std::to_string(r.held.held),
                           KeyOrDash(kind, r.held, false), KeyOrDash(kind, r.held, true)}));
@@ -404,6 +485,15 @@ CollectOutcome CollectController(TableIo& io, UserInterface& ui, ArchiveStore& s
             out.ok = false;
             out.stopped = true;
             break;
+        }
+    }
+    if (out.ok) {
+        StoreConfig kept;
+        bool stored = false;
+        out.ok = collector.KeepConfiguration(request.config, interventions, kept, stored);
+        if (stored) {
+            out.configChanged = kept.changed > 0;  // the first snapshot is no change
+            line(TabLine({"config", kept.changed < 0 ? "-" : std::to_string(kept.changed), kept.fields}));
         }
     }
     const std::string why = out.stopped ? std::string("Сбор архивов в хранилище прерван")

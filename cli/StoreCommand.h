@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/ArchiveStore.h"
+#include "tables/ConfigRecord.h"
 #include "tables/Dtfun.h"
 
 namespace zul {
@@ -26,6 +27,7 @@ struct CollectRequest {
     PackedDateTime since{};
     std::string subscribers;         // --subscribers ethernet|direct|phone ("" without)
     long jobs = 1;                   // --jobs
+    bool config = false;             // --config: the configuration read whatever the triggers say
     std::string subscriber = "-";    // as the store's list of collections names it
     std::string link = "-";          // "tcp HOST:PORT", "serial DEVICE", "phone NUMBER"
     // A fleet run's check that no other subscriber of the run answered with the same
@@ -40,6 +42,7 @@ struct CollectOutcome {
     bool ok = false;       // identified and every kind collected
     bool stopped = false;  // Ctrl+C
     long long added = 0;   // records added
+    bool configChanged = false;  // a snapshot of the configuration kept that differs from the one before
     std::string note;      // the same controller as an earlier subscriber of the run: why nothing was collected
     std::string message;   // a refusal of the run (a MAC that another controller answered with)
 };
@@ -61,5 +64,9 @@ extern const char* const kStoreHelp;
 int RunCollectCommand(TableIo& io, TerminalUi& ui, const std::vector<std::string>& args, bool argumentsOnly = false,
                       const std::string& link = "-");
 int RunStoreCommand(const std::vector<std::string>& args);
+// The snapshot held at or before `at` (seconds; INT64_MAX the newest) of a controller's
+// configuration; 0, or 1 with the message in `why`.
+int StoredConfiguration(ArchiveStore& store, const std::string& mac, int64_t at, ConfigurationRecord& record,
+                        std::string& why);
 
 }  // namespace zul::cli

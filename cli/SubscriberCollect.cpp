@@ -60,6 +60,7 @@ struct Outcome {
     std::string note;   // collected already under another subscriber of the run
     std::string lines;
     long long added = 0;
+    bool configChanged = false;  // a new snapshot of its configuration was kept
 };
 
 // The link settings of a kind over the options.
@@ -141,6 +142,7 @@ void CollectOne(const Subscriber& s, ArchiveStore& store, CollectRequest request
                                                [&](const std::string& l) { out.lines += l + "\n"; });
     out.ok = r.ok;
     out.added = r.added;
+    out.configChanged = r.configChanged;
     out.note = r.note;
     if (!r.ok) out.message = !r.message.empty() ? r.message : !ui.message.empty() ? ui.message : OneLine(box.ErrorText());
     CloseLink(box, ui);
@@ -260,6 +262,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     // The blocks in the list's order, each as soon as it and those before it are done.
     size_t ok = 0;
     long long added = 0;
+    std::string changedConfigs;  // the subscribers whose configuration changed
     const bool terminal = isatty(2);
     for (size_t i = 0; i < list.size(); ++i) {
         Outcome o;
@@ -270,6 +273,7 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
         }
         ok += o.ok ? 1 : 0;
         added += o.added;
+        if (o.configChanged) changedConfigs += (changedConfigs.empty() ? "" : ", ") + list[i].name;
         const std::string head = o.ok ? (o.note.empty() ? TabLine({"subscriber", list[i].name, "ok"})
                                                         : TabLine({"subscriber", list[i].name, "ok", o.note}))
                                       : TabLine({"subscriber", list[i].name, "failed", OneLine(o.message)});
@@ -283,6 +287,8 @@ int RunSubscriberCollect(const Options& given, const std::vector<std::string>& a
     if (terminal && !list.empty()) std::fputc('\n', stderr);
     std::fprintf(stderr, "subscribers: %zu ok, %zu failed; records added: %lld; time: %.1f s\n", ok,
                  list.size() - ok, added, seconds);
+    if (!changedConfigs.empty())
+        std::fprintf(stderr, "configuration changed: %s\n", OneLine(changedConfigs).c_str());
     return ok == list.size() ? kExitOk : kExitLink;
 }
 

@@ -65,14 +65,19 @@ void TFormMain::NStoreClick() {
             collector.SetOrigin("-", LinkOriginOf(*qrtbox_));
             int added = 0;
             bool ok = true;
+            bool interventions = false;
             if (!collector.Begin()) return added;
             for (ArchiveKind kind : collector.KindsOfController()) {
                 CollectedKind r;
                 collector.Collect(kind, r);
                 added += r.added;
                 ok = ok && r.ok;
+                interventions = interventions || (kind == kArchAud && r.added > 0);
                 if (r.end == ReadEnd::kStopped || !r.ok) break;  // Esc, or a failure already told
             }
+            StoreConfig kept;
+            bool stored = false;
+            if (ok) ok = collector.KeepConfiguration(false, interventions, kept, stored);
             collector.Finish(ok, added, qrtbox_->ErrorText());
             return added;
         };

@@ -81,6 +81,15 @@ struct StoreOrder {
     int64_t run = -1;
 };
 
+// A configuration as a collection read it, its secrets blank (the bytes of a .cnf
+// record), at the controller's clock, and how it differs from the one held before.
+struct StoreConfig {
+    int64_t moment = 0;
+    int changed = -1;             // fields that differ from the snapshot before; -1 for the first
+    std::string fields;           // those fields as "TABLE.FIELD" joined by blanks
+    std::vector<uint8_t> bytes;   // empty when asked without them
+};
+
 // One collection as the store remembers it.
 struct StoreCollection {
     int64_t startedSeconds = 0;     // the computer's local time (seconds, the calendar of the moments)
@@ -156,6 +165,10 @@ public:
     // Remembers a collection; the collections held, newest first (of one MAC, or all).
     virtual bool PutCollection(const StoreCollection& c) = 0;
     virtual bool Collections(const std::string* mac, std::vector<StoreCollection>& out) = 0;
+
+    // Keeps a snapshot (one per controller and moment); the snapshots held, newest first.
+    virtual bool PutConfig(const std::string& mac, const StoreConfig& config) = 0;
+    virtual bool Configs(const std::string& mac, std::vector<StoreConfig>& out, bool withBytes = false) = 0;
 
     // The rows of one of the public views (zul_value, zul_diagnostic, ...) of one
     // controller and kind (`kind` "" for a view without one) with moments from..to

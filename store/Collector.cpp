@@ -16,7 +16,11 @@
 #include "measurements/ChromFetch.h"
 #include "measurements/Completeness.h"
 #include "shell/UserInterface.h"
+#include "tables/ConfigCompare.h"
+#include "tables/ConfigIo.h"
+#include "tables/ConfigRecord.h"
 #include "tables/Conffun.h"
+#include "tables/UserRules.h"
 #include "tables/ClockRules.h"
 #include "tables/Stringi.h"
 #include "tables/TableImage.h"
@@ -199,6 +203,50 @@ bool Collector::Identify(bool serial) {
     if (Table(4).offset >= 0)
         std::memset(controller_.image.data() + Table(4).offset, 0, size_t(Table(4).fieldSize * Table(4).fieldCount));
     return identified_ = true;
+}
+
+bool Collector::KeepConfiguration(bool force, bool interventionsAdded, StoreConfig& kept, bool& stored) {
+    stored = false;
+    std::vector<StoreConfig> held;
+    if (!store_.Configs(controller_.mac, held, true)) {
+        StoreFailed();
+        return false;
+    }
+    if (!force && !held.empty() && !interventionsAdded) return true;
+    if (!ReadConfiguration(io_, bar_, 0)) {
+        ui_.ShowMessageBox(kMsgExchangeResult, "Параметры конфигурации не прочитаны", "");
+        return false;
+    }
+    ConfigurationRecord now, blank;
+    NewConfiguration(now);
+    NewConfiguration(blank);
+    ConfigurationFromImage(now, io_.image());
+    // The users' passwords and codes never go into the store: as a new configuration's.
+    uint8_t* users = now.TableAt(4);
+    const uint8_t* none = blank.TableAt(4);
+    for (int u = 0; users && u < Table(4).fieldCount; ++u)
+        std::memcpy(users + u * kUserRecordSize + kUserPasswordOffset, none + u * kUserRecordSize + kUserPasswordOffset,
+                    size_t(kUserRecordSize - kUserPasswordOffset));
+    kept = StoreConfig{};
+    kept.moment = clockRead_ ? ClockSeconds() : started_;
+    // A clock that stood still since the snapshot held (or went back): the new one just
+    // after it, so that no snapshot replaces another and the newest stays the newest.
+    if (!held.empty() && kept.moment <= held[0].moment) kept.moment = held[0].moment + 1;
+    kept.bytes.assign(now.bytes.begin(), now.bytes.end());
+    if (!held.empty() && held[0].bytes.size() == now.bytes.size()) {
+        ConfigurationRecord before;
+        std::memcpy(before.bytes.data(), held[0].bytes.data(), before.bytes.size());
+        CompareOptions o;
+        o.secrets = false;
+        kept.changed = ChangedFields(CompareConfigurations(before, now, o), kept.fields);
+        if (kept.changed == 0) return true;
+    }
+    if (!store_.PutConfig(controller_.mac, kept)) {
+        StoreFailed();
+        return false;
+    }
+    stored = true;
+    return true;
 }
 
 bool Collector::Finish(bool ok, int64_t added, const std::string& message) {

@@ -61,6 +61,13 @@ public:
     // moisture meter's three when table 6 says one is connected.
     std::vector<ArchiveKind> KindsOfController() const;
     void Collect(ArchiveKind kind, CollectedKind& out);
+    // A snapshot of the configuration (its secrets blank) into the store when asked
+    // (`force`), when none is held for the controller, or when this collection took
+    // new intervention records (the controller logs every operator change): its 24
+    // tables are read and kept when they differ from the snapshot held. `kept` tells
+    // what was stored (`stored` false: nothing, it was the same or not read). False
+    // (told) when the tables could not be read or the store refuses.
+    bool KeepConfiguration(bool force, bool interventionsAdded, StoreConfig& kept, bool& stored);
     // The collection into the store's list (added: what it committed over all kinds);
     // false (told) when the store refuses it.
     bool Finish(bool ok, int64_t added, const std::string& message);

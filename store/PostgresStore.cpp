@@ -64,6 +64,8 @@ std::string ToVersion3() {
          " since BIGINT NOT NULL, param SMALLINT NOT NULL, name TEXT NOT NULL, short TEXT NOT NULL, unit TEXT NOT NULL,"
          " decimals SMALLINT NOT NULL, PRIMARY KEY(controller, instrument, since, param));"
          "CREATE TABLE param_no(n INTEGER PRIMARY KEY);"
+         "CREATE TABLE config(controller BIGINT NOT NULL REFERENCES controller(id), moment BIGINT NOT NULL,"
+         " changed INTEGER NOT NULL, fields TEXT NOT NULL, bytes BYTEA NOT NULL, PRIMARY KEY(controller, moment));"
          "INSERT INTO param_no SELECT generate_series(0, 19);";
     // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
     const std::string moment = "(timestamp '1899-12-30' + r.moment * interval '1 second')";
@@ -503,6 +505,40 @@ public:
                     row.emplace_back(text.substr(0, text.size() - 3));
                 else row.emplace_back(std::move(text));
             }
+        }
+        return true;
+    }
+
+    bool PutConfig(const std::string& mac, const StoreConfig& c) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Params p;
+        p.Int8(id).Int8(c.moment).Int8(c.changed).Text(c.fields).Bytea(c.bytes);
+        Result r = Run("INSERT INTO config VALUES($1,$2,$3,$4,$5) ON CONFLICT (controller, moment)"
+                       " DO UPDATE SET changed=$3, fields=$4, bytes=$5",
+                       p);
+        return Ok(r, PGRES_COMMAND_OK);
+    }
+
+    bool Configs(const std::string& mac, std::vector<StoreConfig>& out, bool withBytes) override {
+        out.clear();
+        if (!HasViews()) return true;  // kept none
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Params p;
+        p.Int8(id);
+        Result r = Run(withBytes ? "SELECT moment, changed::bigint, fields, bytes FROM config WHERE controller=$1"
+                                   " ORDER BY moment DESC"
+                                 : "SELECT moment, changed::bigint, fields, ''::bytea FROM config WHERE controller=$1"
+                                   " ORDER BY moment DESC",
+                       p);
+        if (!Ok(r, PGRES_TUPLES_OK)) return false;
+        for (int i = 0; i < r.rows(); ++i) {
+            StoreConfig& c = out.emplace_back();
+            c.moment = r.Int(i, 0);
+            c.changed = int(r.Int(i, 1));
+            c.fields = r.Text(i, 2);
+            c.bytes = r.Bytes(i, 3);
         }
         return true;
     }

@@ -69,6 +69,8 @@ std::string ToVersion3() {
          " since INTEGER NOT NULL, param INTEGER NOT NULL, name TEXT NOT NULL, short TEXT NOT NULL, unit TEXT NOT NULL,"
          " decimals INTEGER NOT NULL, PRIMARY KEY(controller, instrument, since, param));"
          "CREATE TABLE param_no(n INTEGER PRIMARY KEY);"
+         "CREATE TABLE config(controller INTEGER NOT NULL REFERENCES controller(id), moment INTEGER NOT NULL,"
+         " changed INTEGER NOT NULL, fields TEXT NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(controller, moment));"
          "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 19)"
          " INSERT INTO param_no SELECT n FROM k;";
     // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
@@ -497,6 +499,40 @@ public:
             }
         }
         return rc == SQLITE_DONE || Fail(sqlite3_errmsg(db_));
+    }
+
+    bool PutConfig(const std::string& mac, const StoreConfig& c) override {
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared("INSERT INTO config VALUES(?1,?2,?3,?4,?5)"
+                                " ON CONFLICT DO UPDATE SET changed=?3, fields=?4, bytes=?5");
+        s.Int(1, id);
+        s.Int(2, c.moment);
+        s.Int(3, c.changed);
+        s.Text(4, c.fields);
+        s.Blob(5, c.bytes);
+        return Done(s);
+    }
+
+    bool Configs(const std::string& mac, std::vector<StoreConfig>& out, bool withBytes) override {
+        out.clear();
+        if (!HasViews()) return true;  // kept none
+        int64_t id = 0;
+        if (!ControllerId(mac, id)) return false;
+        Statement& s = Prepared(withBytes ? "SELECT moment, changed, fields, bytes FROM config WHERE controller=?1"
+                                            " ORDER BY moment DESC"
+                                          : "SELECT moment, changed, fields, x'' FROM config WHERE controller=?1"
+                                            " ORDER BY moment DESC");
+        s.Int(1, id);
+        int rc;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            StoreConfig& c = out.emplace_back();
+            c.moment = s.Col(0);
+            c.changed = int(s.Col(1));
+            c.fields = s.ColText(2);
+            c.bytes = s.ColBlob(3);
+        }
+        return rc == SQLITE_DONE ? Finished(s) : Failed(s);
     }
 
 protected:

@@ -81,6 +81,7 @@ std::vector<ConfigDifference> CompareConfigurations(const ConfigurationRecord& o
             const std::vector<FieldPart>& parts = FieldParts(t);
             if (parts.empty()) {
                 const bool secret = FieldIsSecret(t, nullptr);
+                if (secret && !options.secrets) continue;
                 out.push_back({t, f, Trimmed(FieldCaption(t, f, b)), secret ? kSecret : FieldText(t, f, x, d.fieldSize, a),
                                secret ? kSecret : FieldText(t, f, y, d.fieldSize, b), FieldUnit(t, f, b)});
                 continue;
@@ -89,6 +90,7 @@ std::vector<ConfigDifference> CompareConfigurations(const ConfigurationRecord& o
             for (const FieldPart& p : parts) {
                 if (std::memcmp(x + p.offset, y + p.offset, p.size) == 0) continue;
                 const bool secret = FieldIsSecret(t, &p);
+                if (secret && !options.secrets) continue;
                 const bool ranged = p.kind == PartKind::Float;
                 out.push_back({t, f, caption + ": " + p.caption, secret ? kSecret : FieldPartText(p, x),
                                secret ? kSecret : FieldPartText(p, y), ranged ? ParamUnit(b, f) : ""});
@@ -96,6 +98,17 @@ std::vector<ConfigDifference> CompareConfigurations(const ConfigurationRecord& o
         }
     }
     return out;
+}
+
+int ChangedFields(const std::vector<ConfigDifference>& differences, std::string& fields) {
+    fields.clear();
+    int n = 0, lastTable = -1, lastField = -1;
+    for (const ConfigDifference& d : differences) {
+        if (d.table == lastTable && d.field == lastField) continue;
+        lastTable = d.table, lastField = d.field;
+        fields += Sprintf("%s%d.%d", n++ ? " " : "", d.table, d.field);
+    }
+    return n;
 }
 
 }  // namespace zul

@@ -26,7 +26,12 @@ struct ConfigDifference {
 
 struct CompareOptions {
     std::array<bool, kTableCount> leaveOut{};  // tables one side cannot hold
+    bool secrets = true;                       // false: a side keeps none (the store): left out
 };
+
+// The changed fields of a compare, once each: their number and "TABLE.FIELD ..." (the
+// store's history of configurations keeps them so).
+int ChangedFields(const std::vector<ConfigDifference>& differences, std::string& fields);
 
 std::vector<ConfigDifference> CompareConfigurations(const ConfigurationRecord& older, const ConfigurationRecord& newer,
                                                     const CompareOptions& options = {});

@@ -241,7 +241,7 @@ TEST_F(ZulStoreSql, AStoreOfThePreviousVersionListsAndExportsAsBeforeAndGainsIts
     const std::string file = exportDay("now");
     std::string downgrade = "DROP VIEW zul_controller; DROP VIEW zul_parameter; DROP VIEW zul_value;"
                             "DROP VIEW zul_diagnostic; DROP VIEW zul_intervention; DROP VIEW zul_collection;"
-                            "DROP TABLE parameter; DROP TABLE param_no; ALTER TABLE controller DROP COLUMN zone;";
+                            "DROP TABLE parameter; DROP TABLE param_no; DROP TABLE config; ALTER TABLE controller DROP COLUMN zone;";
     for (const char* c : {"winter", "status", "warn", "alarm", "nval", "pset", "code", "tbl", "fld", "t1", "t2", "t3",
                           "t4", "t5"})
         downgrade += std::string("ALTER TABLE record DROP COLUMN ") + c + ";";

@@ -191,7 +191,7 @@ TEST_F(ZulStore, ExportEqualsTheDirectReadOfThePeriod) {
         {{"store", "export", mac, "meas", "--period", "2023-01-01 00:00:00", "2023-01-02 00:00:00", "--csv", "-o", "x"},
          1, "Нет данных за указанный период"},
         {{"store", "zone", "00:00:00:00:00:01", "+03:00"}, 1, "в хранилище нет такого контроллера"},
-        {{"store", "sweep"}, 2, "list, check, export, collections or zone"},
+        {{"store", "sweep"}, 2, "list, check, export, collections, zone, configs or config"},
     };
     for (const Refusal& r : refusals) {
         auto args = r.args;
@@ -478,6 +478,49 @@ TEST_F(ZulStore, StoreMessagesAreOneLineAndShowNoPassword) {
         EXPECT_EQ(r.err.find("s3cretpw"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("Ошибка открытия хранилища архивов База данных ", 0), 0u) << r.err;
     }
+}
+
+// The configuration's history: the first collection keeps a snapshot, one with nothing
+// new reads none, a field written through the controller (which logs an intervention)
+// makes the next collection keep one that the compare shows as that one change.
+TEST_F(ZulStore, AChangedFieldIsKeptAsANewSnapshotThatCompareShows) {
+    Start(1);
+    RunResult first = Zul({"collect", "--store", store});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("\nconfig\t-\t\n"), std::string::npos) << first.out;
+    RunResult same = Zul({"collect", "--store", store});
+    EXPECT_EQ(same.out.find("config"), std::string::npos) << same.out;
+    const std::string mac = Mac();
+    const std::string before = Lines(Local({"store", "configs", mac, "--store", store}).out).at(0);
+
+    sim->SetClock(sim::DateTimeFromSeconds(sim::SecondsFromFields(2024, 3, 15, 12, 30, 0)));
+    // Written twice: two intervention records (an archive of one tells its first and
+    // newest index alike, as an empty one does).
+    for (const char* value : {"05", "07"})
+        ASSERT_EQ(Zul({"--ident", "3333", "--password", "333333", "write", "28", "0", value}).status, 0);
+    RunResult changed = Zul({"collect", "--store", store});
+    ASSERT_EQ(changed.status, 0) << changed.err;
+    EXPECT_NE(changed.out.find("\nconfig\t1\t28.0\n"), std::string::npos) << changed.out;
+    const auto configs = Lines(Local({"store", "configs", mac, "--store", store}).out);
+    ASSERT_EQ(configs.size(), 2u);
+    EXPECT_EQ(configs[0], "2024-03-15 12:30:00\t1\t28.0");
+    EXPECT_EQ(configs[1], before);
+
+    const std::string then = "store:" + mac + "@" + before.substr(0, 19);
+    RunResult cmp = Local({"config", "compare", then, "store:" + mac, "--store", store});
+    EXPECT_EQ(cmp.status, 1) << cmp.err;
+    ASSERT_EQ(Lines(cmp.out).size(), 1u) << cmp.out;
+    EXPECT_EQ(cmp.out.rfind("28\t0\tПериод рассылки параметров газа в ВРГ\t", 0), 0u) << cmp.out;
+    EXPECT_NE(cmp.out.find("\t7ч\t"), std::string::npos) << cmp.out;
+    // The controller now against the older snapshot: the same one line; the file of
+    // that snapshot is that snapshot.
+    RunResult live = Zul({"config", "compare", then, "controller", "--store", store});
+    EXPECT_EQ(live.status, 1) << live.err;
+    EXPECT_EQ(live.out, cmp.out);
+    const std::string file = (dir / "then.cnf").string();
+    ASSERT_EQ(Local({"store", "config", mac, "--at", before.substr(0, 19), "-o", file, "--store", store}).status, 0);
+    EXPECT_EQ(Local({"config", "compare", file, then, "--store", store}).status, 0);
+    EXPECT_EQ(Local({"config", "compare", then, "store:00:00:00:00:00:01", "--store", store}).status, 2);
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ uint16_t FreePort() {
 // A subscriber's block of the output: its status cells and the lines that follow.
 struct Block {
     std::vector<std::string> status;  // "ok" or "failed", MESSAGE
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;   // controller and kinds
+    std::string config;               // the line of a snapshot of the configuration kept, if any
 };
 std::map<std::string, Block> Blocks(const std::string& out, std::vector<std::string>* order = nullptr) {
     std::map<std::string, Block> m;
@@ -52,6 +53,8 @@ std::map<std::string, Block> Blocks(const std::string& out, std::vector<std::str
             current = c[1];
             if (order) order->push_back(current);
             m[current].status.assign(c.begin() + 2, c.end());
+        } else if (c[0] == "config") {
+            m[current].config = line;
         } else {
             m[current].lines.push_back(line);
         }
@@ -145,6 +148,8 @@ TEST_F(ZulSubscribers, OneUnreachableAndOneRefusingStopNoneOfTheOthers) {
             EXPECT_EQ(b.status.size(), 1u);
         }
         ASSERT_EQ(b.lines.size(), c.lines) << r.out;
+        // A controller's first collection keeps the first snapshot of its configuration.
+        EXPECT_EQ(b.config, std::string(c.status) == "ok" ? "config\t-\t" : "") << r.out;
         if (c.lines) {
             EXPECT_EQ(Cells(b.lines[0])[1], c.mac);
             for (size_t i = 1; i < b.lines.size(); ++i) EXPECT_NE(Cells(b.lines[i])[1], "0") << b.lines[i];
@@ -320,8 +325,9 @@ TEST_F(ZulSubscribers, NamesPrintControlCharactersAsBlanksAndFailuresKeepTheirCa
     RunResult r = RunProgram(ZUL_BIN, Collect(store, "1"), 120000);
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 7u) << r.out;
-    EXPECT_EQ(lines[6], "subscriber\t3 клон\tfailed\tMAC-адрес 02:5A:55:4C:00:33 уже назвал другой контроллер в этом "
+    ASSERT_EQ(lines.size(), 8u) << r.out;  // the first: controller, kinds and its configuration
+    EXPECT_EQ(lines[5], "config\t-\t");
+    EXPECT_EQ(lines[7], "subscriber\t3 клон\tfailed\tMAC-адрес 02:5A:55:4C:00:33 уже назвал другой контроллер в этом "
                         "сборе (абонент 1 forged name: заводской номер 510051, \"N M forged x\"; этот: 510053, "
                         "\"Контроллер ЗУЛ_17\"): архивы не сохранены");
     RunResult list = RunProgram(ZUL_BIN, {"store", "list", "--store", store});
@@ -332,7 +338,7 @@ TEST_F(ZulSubscribers, NamesPrintControlCharactersAsBlanksAndFailuresKeepTheirCa
     RunResult alone = RunProgram(ZUL_BIN, {"--tcp", TcpAddress(refusing), "--send-pause-ms", "0", "--reply-timeout-ms",
                                            "1000", "collect", "--store", (dir / "s.sqlite").string()});
     ASSERT_EQ(Lines(alone.err).size(), 1u) << alone.err;
-    EXPECT_EQ(Cells(lines[5]), (std::vector<std::string>{"subscriber", "2 отказ", "failed", Lines(alone.err)[0]}));
+    EXPECT_EQ(Cells(lines[6]), (std::vector<std::string>{"subscriber", "2 отказ", "failed", Lines(alone.err)[0]}));
 }
 
 // The store's file may grow only so far (a full disk, as a file size limit): the

@@ -214,7 +214,7 @@ TEST_P(ArchiveStoreTest, AFirstVersionStoreIsUpgradedInPlace) {
     store.reset();
     for (const char* sql : {"DROP VIEW zul_controller", "DROP VIEW zul_parameter", "DROP VIEW zul_value",
                             "DROP VIEW zul_diagnostic", "DROP VIEW zul_intervention", "DROP VIEW zul_collection",
-                            "DROP TABLE parameter", "DROP TABLE param_no", "ALTER TABLE controller DROP COLUMN zone",
+                            "DROP TABLE parameter", "DROP TABLE param_no", "DROP TABLE config", "ALTER TABLE controller DROP COLUMN zone",
                             "DROP TABLE record", "DELETE FROM store_meta",
                             "CREATE TABLE record(controller BIGINT NOT NULL REFERENCES controller(id), kind TEXT NOT NULL,"
                             " instrument SMALLINT NOT NULL, key BIGINT NOT NULL, moment BIGINT NOT NULL,"
