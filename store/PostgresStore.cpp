@@ -68,34 +68,17 @@ std::string ToVersion3() {
          " changed INTEGER NOT NULL, fields TEXT NOT NULL, bytes BYTEA NOT NULL, PRIMARY KEY(controller, moment));"
          "INSERT INTO param_no SELECT generate_series(0, 19);";
     // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
-    const std::string moment = "(timestamp '1899-12-30' + r.moment * interval '1 second')";
-    const std::string at = "to_timestamp(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter))";
-    std::string value = "CASE n.n";
-    for (int i = 0; i < kStoreValueColumns; ++i) value += " WHEN " + std::to_string(i) + " THEN r.v" + std::to_string(i);
-    value += " END";
-    s += "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address,"
-         " (CASE WHEN zone < 0 THEN '-' ELSE '+' END) || lpad((abs(zone) / 3600)::text, 2, '0') || ':' ||"
-         " lpad((abs(zone) % 3600 / 60)::text, 2, '0') AS zone FROM controller;"
-         "CREATE VIEW zul_parameter AS SELECT c.mac, timestamp '1899-12-30' + p.since * interval '1 second' AS since,"
-         " p.param, p.name, p.short, p.unit, p.decimals FROM parameter p JOIN controller c ON c.id = p.controller"
-         " WHERE p.instrument = 0;"
-         "CREATE VIEW zul_value AS SELECT c.mac, CASE WHEN r.instrument = 1 THEN 'w' || r.kind ELSE r.kind END AS kind, " +
-         at + " AS at, " + moment + " AS moment, r.winter, n.n AS param, p.name, p.short, p.unit,"
-         " CASE WHEN r.intact THEN " + value + " END AS value, (r.warn >> n.n) & 1 AS warn,"
-         " (r.alarm >> n.n) & 1 AS alarm, r.status, r.intact::integer AS intact"
-         " FROM record r JOIN controller c ON c.id = r.controller JOIN param_no n ON n.n < r.nval"
-         " LEFT JOIN parameter p ON p.controller = r.controller AND p.instrument = r.instrument AND p.since = r.pset"
-         " AND p.param = n.n WHERE r.kind IN ('meas', 'hour', 'day');"
-         "CREATE VIEW zul_diagnostic AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
-         " AS moment, r.winter, r.code, r.t1 AS event, r.t2 AS object, r.t3 AS value, r.t4 AS setpoint, r.t5 AS unit,"
-         " r.intact::integer AS intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'diag';"
-         "CREATE VIEW zul_intervention AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
-         " AS moment, r.winter, r.tbl, r.fld, r.t1 AS caption, r.t2 AS old, r.t3 AS new, r.t4 AS unit,"
-         " r.t5 AS operator, r.intact::integer AS intact FROM record r JOIN controller c ON c.id = r.controller"
-         " WHERE r.kind = 'interv';"
-         "CREATE VIEW zul_collection AS SELECT timestamp '1899-12-30' + started * interval '1 second' AS started, mac,"
-         " subscriber, link, nullif(clock, '')::timestamp AS clock, added,"
-         " CASE WHEN ok THEN 'ok' ELSE 'failed' END AS result FROM collection;"
+    ViewDialect d;
+    d.time = {"(timestamp '1899-12-30' + ", " * interval '1 second')"};
+    d.at = "to_timestamp(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter))";
+    d.zone = "(CASE WHEN zone < 0 THEN '-' ELSE '+' END) || lpad((abs(zone) / 3600)::text, 2, '0') || ':' ||"
+             " lpad((abs(zone) % 3600 / 60)::text, 2, '0')";
+    d.value = "CASE n.n";
+    for (int i = 0; i < kStoreValueColumns; ++i) d.value += " WHEN " + std::to_string(i) + " THEN r.v" + std::to_string(i);
+    d.value += " END";
+    d.asInteger = "::integer";
+    d.clock = "nullif(clock, '')::timestamp";
+    s += PublicViews(d) +
          "UPDATE store_meta SET value = '3' WHERE name = 'schema_version';";
     return s;
 }

@@ -74,8 +74,10 @@ std::string ToVersion3() {
          "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 19)"
          " INSERT INTO param_no SELECT n FROM k;";
     // Moments are seconds from 30.12.1899; 2209161600 of them lie before 1.1.1970.
-    const std::string moment = "datetime(r.moment - 2209161600, 'unixepoch')";
-    const std::string at = "datetime(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter), 'unixepoch')";
+    ViewDialect d;
+    d.time = {"datetime(", " - 2209161600, 'unixepoch')"};
+    d.at = "datetime(r.moment - 2209161600 - c.zone - 3600 * (1 - r.winter), 'unixepoch')";
+    d.zone = "(CASE WHEN zone < 0 THEN '-' ELSE '+' END) || printf('%02d:%02d', abs(zone) / 3600, abs(zone) % 3600 / 60)";
     // A float from its bits, exactly: sign, the mantissa with its leading one, and the
     // power of two (whole values up to 2^62, fractions down to 2^-62; what lies below
     // is 0 here, no gas parameter comes near either end).
@@ -83,32 +85,13 @@ std::string ToVersion3() {
     for (int i = 0; i < kStoreValueColumns; ++i) bits += Sprintf(" WHEN %d THEN r.v%d", i, i);
     bits += " END";
     const std::string e = "((b >> 23) & 255)";
-    const std::string value = "(SELECT CASE WHEN b IS NULL OR " + e + " > 212 THEN NULL WHEN " + e + " < 88 THEN 0.0 ELSE"
-                              " (CASE WHEN b & 2147483648 THEN -1.0 ELSE 1.0 END) * ((b & 8388607) | 8388608) *"
-                              " (CASE WHEN " + e + " >= 150 THEN 1 << (" + e + " - 150) ELSE 1.0 / (1 << (150 - " + e +
-                              ")) END) END FROM (SELECT " + bits + " AS b))";
-    s += "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address,"
-         " (CASE WHEN zone < 0 THEN '-' ELSE '+' END) || printf('%02d:%02d', abs(zone) / 3600, abs(zone) % 3600 / 60)"
-         " AS zone FROM controller;"
-         "CREATE VIEW zul_parameter AS SELECT c.mac, datetime(p.since - 2209161600, 'unixepoch') AS since, p.param,"
-         " p.name, p.short, p.unit, p.decimals FROM parameter p JOIN controller c ON c.id = p.controller"
-         " WHERE p.instrument = 0;"
-         "CREATE VIEW zul_value AS SELECT c.mac, CASE WHEN r.instrument = 1 THEN 'w' || r.kind ELSE r.kind END AS kind, " +
-         at + " AS at, " + moment + " AS moment, r.winter, n.n AS param, p.name, p.short, p.unit,"
-         " CASE WHEN r.intact = 1 THEN " + value + " END AS value, (r.warn >> n.n) & 1 AS warn,"
-         " (r.alarm >> n.n) & 1 AS alarm, r.status, r.intact"
-         " FROM record r JOIN controller c ON c.id = r.controller JOIN param_no n ON n.n < r.nval"
-         " LEFT JOIN parameter p ON p.controller = r.controller AND p.instrument = r.instrument AND p.since = r.pset"
-         " AND p.param = n.n WHERE r.kind IN ('meas', 'hour', 'day');"
-         "CREATE VIEW zul_diagnostic AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
-         " AS moment, r.winter, r.code, r.t1 AS event, r.t2 AS object, r.t3 AS value, r.t4 AS setpoint, r.t5 AS unit,"
-         " r.intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'diag';"
-         "CREATE VIEW zul_intervention AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
-         " AS moment, r.winter, r.tbl, r.fld, r.t1 AS caption, r.t2 AS old, r.t3 AS new, r.t4 AS unit,"
-         " r.t5 AS operator, r.intact FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'interv';"
-         "CREATE VIEW zul_collection AS SELECT datetime(started - 2209161600, 'unixepoch') AS started, mac, subscriber,"
-         " link, nullif(clock, '') AS clock, added, CASE WHEN ok = 1 THEN 'ok' ELSE 'failed' END AS result"
-         " FROM collection;"
+    d.value = "(SELECT CASE WHEN b IS NULL OR " + e + " > 212 THEN NULL WHEN " + e + " < 88 THEN 0.0 ELSE"
+              " (CASE WHEN b & 2147483648 THEN -1.0 ELSE 1.0 END) * ((b & 8388607) | 8388608) *"
+              " (CASE WHEN " + e + " >= 150 THEN 1 << (" + e + " - 150) ELSE 1.0 / (1 << (150 - " + e +
+              ")) END) END FROM (SELECT " + bits + " AS b))";
+    d.isTrue = " = 1";
+    d.clock = "nullif(clock, '')";
+    s += PublicViews(d) +
          "UPDATE store_meta SET value='3' WHERE name='schema_version';";
     return s;
 }

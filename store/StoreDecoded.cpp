@@ -224,6 +224,31 @@ std::array<DecodedCell, kDecodedColumnCount> DecodedCells(const StoreDecoded& d)
     return c;
 }
 
+std::string PublicViews(const ViewDialect& d) {
+    const std::string moment = d.Time("r.moment"), at = d.at, intact = "r.intact" + d.asInteger + " AS intact";
+    return "CREATE VIEW zul_controller AS SELECT mac, name, type, hardware, software, address, " + d.zone +
+           " AS zone FROM controller;"
+           "CREATE VIEW zul_parameter AS SELECT c.mac, " + d.Time("p.since") + " AS since, p.param, p.name, p.short,"
+           " p.unit, p.decimals FROM parameter p JOIN controller c ON c.id = p.controller WHERE p.instrument = 0;"
+           "CREATE VIEW zul_value AS SELECT c.mac, CASE WHEN r.instrument = 1 THEN 'w' || r.kind ELSE r.kind END AS kind, " +
+           at + " AS at, " + moment + " AS moment, r.winter, n.n AS param, p.name, p.short, p.unit, CASE WHEN r.intact" +
+           d.isTrue + " THEN " + d.value + " END AS value, (r.warn >> n.n) & 1 AS warn, (r.alarm >> n.n) & 1 AS alarm,"
+           " r.status, " + intact +
+           " FROM record r JOIN controller c ON c.id = r.controller JOIN param_no n ON n.n < r.nval"
+           " LEFT JOIN parameter p ON p.controller = r.controller AND p.instrument = r.instrument AND p.since = r.pset"
+           " AND p.param = n.n WHERE r.kind IN ('meas', 'hour', 'day');"
+           "CREATE VIEW zul_diagnostic AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+           " AS moment, r.winter, r.code, r.t1 AS event, r.t2 AS object, r.t3 AS value, r.t4 AS setpoint, r.t5 AS unit, " +
+           intact + " FROM record r JOIN controller c ON c.id = r.controller WHERE r.kind = 'diag';"
+           "CREATE VIEW zul_intervention AS SELECT c.mac, r.key AS idx, " + at + " AS at, " + moment +
+           " AS moment, r.winter, r.tbl, r.fld, r.t1 AS caption, r.t2 AS old, r.t3 AS new, r.t4 AS unit,"
+           " r.t5 AS operator, " + intact + " FROM record r JOIN controller c ON c.id = r.controller"
+           " WHERE r.kind = 'interv';"
+           "CREATE VIEW zul_collection AS SELECT " + d.Time("started") + " AS started, mac, subscriber, link, " +
+           d.clock + " AS clock, added, CASE WHEN ok" + d.isTrue + " THEN 'ok' ELSE 'failed' END AS result"
+           " FROM collection;";
+}
+
 std::string DecodedColumnList() {
     std::string s;
     for (const char* n : kDecodedColumnNames) s += std::string(s.empty() ? "" : ", ") + n;

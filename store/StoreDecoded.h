@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/ArchiveHeader.h"
@@ -98,6 +99,20 @@ struct DecodedCell {
     const std::string* s = nullptr;  // points into the StoreDecoded
 };
 std::array<DecodedCell, kDecodedColumnCount> DecodedCells(const StoreDecoded& d);
+// The public views (zul_controller ... zul_collection) in an engine's words: what
+// differs between the engines is how a time, a zone, a value and a truth are spelt.
+struct ViewDialect {
+    std::string Time(const std::string& seconds) const { return time.first + seconds + time.second; }
+    std::pair<std::string, std::string> time;  // around seconds from 30.12.1899: the local time
+    std::string at;                            // the true instant of a record r of controller c
+    std::string zone;                          // "+03:00" of controller.zone
+    std::string value;                         // value n.n of record r
+    std::string isTrue;                        // "= 1" or "" after a truth column
+    std::string asInteger;                     // "" or "::integer" after r.intact
+    std::string clock;                         // collection.clock as a time
+};
+std::string PublicViews(const ViewDialect& d);
+
 // "winter, status, ..., v19" and "winter=?N, status=?N+1, ..." for the statements.
 std::string DecodedColumnList();
 std::string DecodedAssignments(int firstParameter, char mark);
