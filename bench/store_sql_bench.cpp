@@ -141,8 +141,11 @@ int main(int argc, char** argv) {
         std::vector<StoreController> all;
         store->Controllers(all);
         store.reset();
-        std::printf("postgresql: %d controllers filled in %.1f s; database size %s\n", controllers, fill,
-                    pg.Query(db, "VACUUM ANALYZE; SELECT pg_size_pretty(pg_database_size(current_database()))").c_str());
+        pg.Query(db, "VACUUM ANALYZE");
+        std::string size = pg.Query(db, "SELECT pg_size_pretty(pg_database_size(current_database()))");
+        while (!size.empty() && size.back() == '\n') size.pop_back();
+        std::printf("postgresql: %d controllers filled in %.1f s; database size %s for %.1f MB of raw records\n",
+                    controllers, fill, size.c_str(), double(raw) / 1048576.0);
         for (bool one : {true, false}) {
             char where[64];
             std::snprintf(where, sizeof where, one ? "mac = '%s' AND" : "%s", one ? all[0].mac.c_str() : "");
